@@ -1,0 +1,66 @@
+#ifndef KESTREL_CONTROLLERS_SCALED_JOINT_COMMAND_INTERFACE_H
+#define KESTREL_CONTROLLERS_SCALED_JOINT_COMMAND_INTERFACE_H
+
+#include <cassert>
+
+#include <hardware_interface/hardware_interface.h>
+#include <hardware_interface/internal/hardware_resource_manager.h>
+#include <hardware_interface/joint_command_interface.h>
+#include <hardware_interface/joint_state_interface.h>
+
+namespace kestrel_controllers
+{
+/// A joint command handle that also reaches the robot's current speed scaling,
+/// the fraction of full speed at which the robot moves.
+class ScaledJointHandle : public hardware_interface::JointHandle
+{
+public:
+  ScaledJointHandle() = default;
+
+  /// Adds cmd and the scaling storage to js; throws hardware_interface::HardwareInterfaceException
+  /// if cmd (checked first) or scaling_factor is null.
+  ScaledJointHandle(const hardware_interface::JointStateHandle& js, double* cmd, double* scaling_factor)
+    : hardware_interface::JointHandle(js, cmd), scaling_factor_(scaling_factor)
+  {
+    if (scaling_factor_ == nullptr)
+    {
+      throw hardware_interface::HardwareInterfaceException("Cannot create handle '" + js.getName() +
+                                                           "'. Scaling factor pointer is null.");
+    }
+  }
+
+  virtual ~ScaledJointHandle() = default;
+
+  /// Writes the speed scaling.
+  void setScalingFactor(double scaling_factor)
+  {
+    assert(scaling_factor_);
+    *scaling_factor_ = scaling_factor;
+  }
+
+  /// The current speed scaling.
+  double getScalingFactor() const
+  {
+    assert(scaling_factor_);
+    return *scaling_factor_;
+  }
+
+private:
+  /// Speed-scaling storage, shared by all handles of a robot; not owned.
+  double* scaling_factor_ = nullptr;
+};
+
+/// Joints that take commands together with the speed scaling; handing out a handle claims its joint.
+class ScaledJointCommandInterface
+  : public hardware_interface::HardwareResourceManager<ScaledJointHandle, hardware_interface::ClaimResources>
+{
+};
+
+/// Joints commanded by position (radians), with the speed scaling.
+class ScaledPositionJointInterface : public ScaledJointCommandInterface
+{
+};
+
+}  // namespace kestrel_controllers
+
+#endif  // KESTREL_CONTROLLERS_SCALED_JOINT_COMMAND_INTERFACE_H
