@@ -1,0 +1,208 @@
+#ifndef KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
+#define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
+
+#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/types.h>
+
+#include <kestrel_controllers/scaled_joint_command_interface.h>
+#include <kestrel_controllers/speed_scaling_interface.h>
+#include <kestrel_rtde_msgs/SetSpeedSlider.h>
+
+#include <geometry_msgs/TransformStamped.h>
+#include <hardware_interface/force_torque_sensor_interface.h>
+#include <hardware_interface/joint_command_interface.h>
+#include <hardware_interface/joint_state_interface.h>
+#include <hardware_interface/robot_hw.h>
+#include <realtime_tools/realtime_publisher.h>
+#include <ros/ros.h>
+#include <std_msgs/String.h>
+#include <std_srvs/Trigger.h>
+#include <tf2/LinearMath/Vector3.h>
+#include <tf2_msgs/TFMessage.h>
+#include <ur_msgs/IOStates.h>
+#include <ur_msgs/SetIO.h>
+#include <ur_msgs/ToolDataMsg.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrel_driver
+{
+/// The robot as a ros_control RobotHW: joint states and position commands, speed scaling, the TCP wrench, status
+/// topics and operator services, all through the driver library's connection.
+class HardwareInterface : public hardware_interface::RobotHW
+{
+public:
+  /// Gives every member its starting value; makes no ROS or driver call.
+  HardwareInterface();
+  /// Ends the driver first, so that its program-state callback never meets a half-destroyed object.
+  virtual ~HardwareInterface();
+
+  // Handles point into this object, so it stays where it was built.
+  HardwareInterface(const HardwareInterface&) = delete;
+  HardwareInterface& operator=(const HardwareInterface&) = delete;
+
+  /// Reads the parameters, connects to the robot, registers the handles and opens the ROS endpoints.
+  bool init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh) override;
+  /// Waits for the next robot sample, takes its fields, publishes the status and updates the speed scaling.
+  void read(const ros::Time& time, const ros::Duration& period) override;
+  /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs.
+  void write(const ros::Time& time, const ros::Duration& period) override;
+  /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
+  bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
+                     const std::list<hardware_interface::ControllerInfo>& stop_list) override;
+  /// Notes whether the controllers being started command joint positions.
+  void doSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
+                const std::list<hardware_interface::ControllerInfo>& stop_list) override;
+
+  /// The robot's sample rate in Hz; throws std::runtime_error before the driver exists.
+  uint32_t getControlFrequency() const;
+  /// Whether the robot runs the program that the driver sent it.
+  bool isRobotProgramRunning() const;
+  /// The driver's report that the robot program started (true) or stopped (false).
+  void handleRobotProgramState(bool program_running);
+  /// True once after each start of the robot program: the controllers must be restarted.
+  bool shouldResetControllers();
+
+protected:
+  /// Copies one field of the sample into data; throws std::runtime_error when the field is missing.
+  template <typename T>
+  void readData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, const std::string& var_name,
+                T& data);
+  /// As readData, for a field of type T taken as its low N bits.
+  template <typename T, size_t N>
+  void readBitsetData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, const std::string& var_name,
+                      std::bitset<N>& data);
+
+  /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose.
+  void transformForceTorque();
+  /// Turns the TCP pose into the transform from "base" to "tool0_controller".
+  void extractToolPose(const ros::Time& timestamp);
+  /// Hands the TCP transform to the "/tf" publisher unless it is busy.
+  void publishPose();
+
+  /// Hands the I/O states to the "io_states" publisher unless it is busy.
+  void publishIOData();
+  /// Hands the tool data to the "tool_data" publisher unless it is busy.
+  void publishToolData();
+
+  /// "hand_back_control": stops sending commands until the robot program starts again.
+  bool stopControl(std_srvs::TriggerRequest& req, std_srvs::TriggerResponse& res);
+  /// "set_speed_slider": sets the speed slider, 0.01 to 1.0.
+  bool setSpeedSlider(kestrel_rtde_msgs::SetSpeedSliderRequest& req, kestrel_rtde_msgs::SetSpeedSliderResponse& res);
+  /// "set_io": sets a digital or an analog output.
+  bool setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse& res);
+  /// "script_command": sends the text to the robot, ending in a newline.
+  void commandCallback(const std_msgs::StringConstPtr& msg);
+
+  /// The connection to the robot.
+  std::unique_ptr<KestrelDriver> kestrel_driver_;
+  /// The service "hand_back_control".
+  ros::ServiceServer deactivate_srv_;
+
+  /// One joint state handle per joint.
+  hardware_interface::JointStateInterface js_interface_;
+  /// One scaled position handle per joint.
+  kestrel_controllers::ScaledPositionJointInterface spj_interface_;
+  /// One position handle per joint.
+  hardware_interface::PositionJointInterface pj_interface_;
+  /// The speed-scaling handle "speed_scaling_factor".
+  kestrel_controllers::SpeedScalingInterface speedsc_interface_;
+  /// The force-torque handle "wrench".
+  hardware_interface::ForceTorqueSensorInterface fts_interface_;
+
+  /// Commanded joint positions, radians.
+  vector6d_t joint_position_command_;
+  /// Measured joint positions, radians.
+  vector6d_t joint_positions_;
+  /// Measured joint velocities, radians per second.
+  vector6d_t joint_velocities_;
+  /// Joint efforts: the robot reports none, so they stay 0.
+  vector6d_t joint_efforts_;
+  /// Wrench fx, fy, fz, tx, ty, tz: as the robot reports it, then in the TCP frame.
+  vector6d_t fts_measurements_;
+  /// TCP pose x, y, z, rx, ry, rz (rotation vector).
+  vector6d_t tcp_pose_;
+  /// Digital output states.
+  std::bitset<18> actual_dig_out_bits_;
+  /// Digital input states.
+  std::bitset<18> actual_dig_in_bits_;
+  /// The two standard analog inputs.
+  std::array<double, 2> standard_analog_input_;
+  /// The two standard analog outputs.
+  std::array<double, 2> standard_analog_output_;
+  /// Analog I/O type bits.
+  std::bitset<4> analog_io_types_;
+  /// Tool mode.
+  uint32_t tool_mode_;
+  /// Tool analog input type bits.
+  std::bitset<2> tool_analog_input_types_;
+  /// The two tool analog inputs.
+  std::array<double, 2> tool_analog_input_;
+  /// Tool output voltage.
+  int32_t tool_output_voltage_;
+  /// Tool output current.
+  double tool_output_current_;
+  /// Tool temperature.
+  double tool_temperature_;
+  /// This cycle's force in the TCP frame.
+  tf2::Vector3 tcp_force_;
+  /// This cycle's torque in the TCP frame.
+  tf2::Vector3 tcp_torque_;
+  /// The TCP pose as a transform from "base" to "tool0_controller".
+  geometry_msgs::TransformStamped tcp_transform_;
+  /// The robot's own speed scaling.
+  double speed_scaling_;
+  /// The speed slider fraction.
+  double target_speed_fraction_;
+  /// The speed scaling that the controllers see.
+  double speed_scaling_combined_;
+  /// Joint names, in joint order.
+  std::vector<std::string> joint_names_;
+  /// Publisher of "/tf".
+  std::unique_ptr<realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>> tcp_pose_pub_;
+  /// Publisher of "io_states".
+  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::IOStates>> io_pub_;
+  /// Publisher of "tool_data".
+  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>> tool_data_pub_;
+  /// The service "set_speed_slider".
+  ros::ServiceServer set_speed_slider_srv_;
+  /// The service "set_io".
+  ros::ServiceServer set_io_srv_;
+  /// The subscription "script_command".
+  ros::Subscriber command_sub_;
+  /// The robot's runtime state, a RUNTIME_STATE value.
+  uint32_t runtime_state_;
+  /// A running controller commands joint positions.
+  bool position_controller_running_;
+  /// State of the speed-scaling ramp after a pause.
+  PausingState pausing_state_;
+  /// Speed-scaling increase per cycle while ramping up.
+  double pausing_ramp_up_increment_;
+  /// The robot runs the program that the driver sent it.
+  std::atomic<bool> robot_program_running_;
+  /// Publisher of "robot_program_running".
+  ros::Publisher program_state_pub_;
+  /// The controllers must be restarted at the next update.
+  std::atomic<bool> controller_reset_necessary_;
+  /// A first controller switch has been prepared.
+  bool controllers_initialized_;
+  /// The robot's address.
+  std::string robot_ip_;
+
+private:
+  /// The driver for a callback thread, or null while init has not yet built it.
+  KestrelDriver* driverForCallbacks() const;
+
+  /// Set once kestrel_driver_ holds the driver; callbacks that may run during init test this, never the pointer.
+  std::atomic<bool> driver_ready_;
+};
+}  // namespace kestrel_driver
+
+#endif

@@ -1,0 +1,592 @@
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
+
+#include <std_msgs/Bool.h>
+#include <tf2/LinearMath/Quaternion.h>
+#include <tf2_geometry_msgs/tf2_geometry_msgs.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace kestrel_driver
+{
+namespace
+{
+// Field names are built once: a literal would become a std::string, and may allocate, in every cycle.
+const std::string ACTUAL_Q = "actual_q";
+const std::string ACTUAL_QD = "actual_qd";
+const std::string TARGET_SPEED_FRACTION = "target_speed_fraction";
+const std::string SPEED_SCALING = "speed_scaling";
+const std::string RUNTIME_STATE_FIELD = "runtime_state";
+const std::string ACTUAL_TCP_FORCE = "actual_TCP_force";
+const std::string ACTUAL_TCP_POSE = "actual_TCP_pose";
+const std::string STANDARD_ANALOG_INPUT0 = "standard_analog_input0";
+const std::string STANDARD_ANALOG_INPUT1 = "standard_analog_input1";
+const std::string STANDARD_ANALOG_OUTPUT0 = "standard_analog_output0";
+const std::string STANDARD_ANALOG_OUTPUT1 = "standard_analog_output1";
+const std::string TOOL_MODE = "tool_mode";
+const std::string TOOL_ANALOG_INPUT0 = "tool_analog_input0";
+const std::string TOOL_ANALOG_INPUT1 = "tool_analog_input1";
+const std::string TOOL_OUTPUT_VOLTAGE = "tool_output_voltage";
+const std::string TOOL_OUTPUT_CURRENT = "tool_output_current";
+const std::string TOOL_TEMPERATURE = "tool_temperature";
+const std::string ACTUAL_DIGITAL_INPUT_BITS = "actual_digital_input_bits";
+const std::string ACTUAL_DIGITAL_OUTPUT_BITS = "actual_digital_output_bits";
+const std::string ANALOG_IO_TYPES = "analog_io_types";
+const std::string TOOL_ANALOG_INPUT_TYPES = "tool_analog_input_types";
+
+// The interface types that the controller manager reports for controllers that command joint positions.
+const char* const SCALED_POSITION_INTERFACE = "kestrel_controllers::ScaledPositionJointInterface";
+const char* const POSITION_INTERFACE = "hardware_interface::PositionJointInterface";
+
+constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
+constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
+constexpr uint32_t PAUSED = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSED);
+constexpr uint32_t RESUMING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::RESUMING);
+
+/// Reads a parameter that has no default; false, after an ERROR naming it, when it is not given.
+template <typename T>
+bool readRequired(const ros::NodeHandle& nh, const std::string& name, T& value)
+{
+  if (nh.getParam(name, value))
+  {
+    return true;
+  }
+  ROS_ERROR_STREAM("Required parameter " << nh.resolveName(name) << " not given.");
+  return false;
+}
+
+/// Fills the tool settings from the tool parameters, in the order the settings depend on; false when one is not
+/// given, and the setters' exception when one refuses its value.
+bool readToolCommSetup(const ros::NodeHandle& nh, ToolCommSetup& setup)
+{
+  int tool_voltage = 0;
+  int parity = 0;
+  int baud_rate = 0;
+  int stop_bits = 0;
+  int rx_idle_chars = 0;
+  int tx_idle_chars = 0;
+  if (!readRequired(nh, "tool_voltage", tool_voltage))
+  {
+    return false;
+  }
+  setup.setToolVoltage(static_cast<ToolVoltage>(tool_voltage));
+  if (!readRequired(nh, "tool_parity", parity) || !readRequired(nh, "tool_baud_rate", baud_rate))
+  {
+    return false;
+  }
+  setup.setBaudRate(static_cast<uint32_t>(baud_rate));
+  if (!readRequired(nh, "tool_stop_bits", stop_bits))
+  {
+    return false;
+  }
+  setup.setStopBits(static_cast<uint32_t>(stop_bits));
+  if (!readRequired(nh, "tool_rx_idle_chars", rx_idle_chars))
+  {
+    return false;
+  }
+  setup.setRxIdleChars(static_cast<float>(rx_idle_chars));
+  setup.setParity(static_cast<Parity>(parity));
+  if (!readRequired(nh, "tool_tx_idle_chars", tx_idle_chars))
+  {
+    return false;
+  }
+  setup.setTxIdleChars(static_cast<float>(tx_idle_chars));
+  return true;
+}
+
+/// Sizes a list of I/O states and numbers its pins 0, 1, ...
+template <typename State>
+void numberPins(std::vector<State>& states, size_t count)
+{
+  states.resize(count);
+  for (size_t pin = 0; pin < count; ++pin)
+  {
+    states[pin].pin = static_cast<uint8_t>(pin);
+  }
+}
+
+/// Overwrites the state of every prepared element from the bit or value of the same index.
+template <typename State, typename Source>
+void copyStates(const Source& source, std::vector<State>& states)
+{
+  for (size_t pin = 0; pin < source.size(); ++pin)
+  {
+    states[pin].state = static_cast<decltype(State::state)>(source[pin]);
+  }
+}
+}  // namespace
+
+HardwareInterface::HardwareInterface()
+  : joint_position_command_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , joint_positions_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , joint_velocities_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , joint_efforts_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , fts_measurements_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , tcp_pose_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , standard_analog_input_({ 0.0, 0.0 })
+  , standard_analog_output_({ 0.0, 0.0 })
+  , tool_mode_(0)
+  , tool_analog_input_({ 0.0, 0.0 })
+  , tool_output_voltage_(0)
+  , tool_output_current_(0.0)
+  , tool_temperature_(0.0)
+  , tcp_force_(0.0, 0.0, 0.0)
+  , tcp_torque_(0.0, 0.0, 0.0)
+  , speed_scaling_(0.0)
+  , target_speed_fraction_(0.0)
+  , speed_scaling_combined_(0.0)
+  , joint_names_(6)
+  , runtime_state_(static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::STOPPED))
+  , position_controller_running_(false)
+  , pausing_state_(PausingState::RUNNING)
+  , pausing_ramp_up_increment_(0.01)
+  , robot_program_running_(false)
+  , controller_reset_necessary_(false)
+  , controllers_initialized_(false)
+  , driver_ready_(false)
+{
+}
+
+HardwareInterface::~HardwareInterface()
+{
+  kestrel_driver_.reset();
+}
+
+bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh)
+{
+  joint_velocities_.fill(0.0);
+  joint_efforts_.fill(0.0);
+
+  robot_hw_nh.param<std::string>("robot_ip", robot_ip_, "127.0.0.1");
+  std::string script_filename;
+  std::string output_recipe_filename;
+  std::string input_recipe_filename;
+  if (!readRequired(robot_hw_nh, "script_file", script_filename) ||
+      !readRequired(robot_hw_nh, "output_recipe_file", output_recipe_filename) ||
+      !readRequired(robot_hw_nh, "input_recipe_file", input_recipe_filename))
+  {
+    return false;
+  }
+
+  program_state_pub_ = robot_hw_nh.advertise<std_msgs::Bool>("robot_program_running", 10, true);
+  command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
+
+  tcp_transform_.header.frame_id = "base";
+  tcp_transform_.child_frame_id = "tool0_controller";
+
+  std::unique_ptr<ToolCommSetup> tool_comm_setup;
+  if (robot_hw_nh.param("use_tool_communication", true))
+  {
+    tool_comm_setup.reset(new ToolCommSetup());
+    if (!readToolCommSetup(robot_hw_nh, *tool_comm_setup))
+    {
+      return false;
+    }
+  }
+
+  std::string calibration_checksum;
+  robot_hw_nh.param<std::string>("kinematics/hash", calibration_checksum, "");
+
+  ROS_INFO("Initializing kestreldriver");
+  try
+  {
+    kestrel_driver_.reset(new KestrelDriver(
+        robot_ip_, script_filename, output_recipe_filename, input_recipe_filename,
+        [this](bool program_running) { handleRobotProgramState(program_running); }, std::move(tool_comm_setup),
+        calibration_checksum));
+  }
+  catch (const ToolCommNotAvailable& e)
+  {
+    ROS_FATAL_STREAM(e.what() << " See parameter '" << robot_hw_nh.resolveName("use_tool_communication") << "'.");
+    return false;
+  }
+  catch (const KestrelException& e)
+  {
+    ROS_FATAL_STREAM(e.what());
+    return false;
+  }
+  driver_ready_ = true;
+
+  const std::string joints_parameter = root_nh.resolveName("hardware_interface/joints");
+  if (!root_nh.getParam("hardware_interface/joints", joint_names_))
+  {
+    const std::string message = "Cannot find required parameter " + joints_parameter + " on the parameter server.";
+    ROS_ERROR_STREAM(message);
+    throw std::runtime_error(message);
+  }
+  if (joint_names_.size() < joint_positions_.size())
+  {
+    ROS_ERROR_STREAM("Parameter " << joints_parameter << " names " << joint_names_.size() << " joints, but the robot has "
+                                  << joint_positions_.size() << ".");
+    return false;
+  }
+
+  for (size_t i = 0; i < joint_positions_.size(); ++i)
+  {
+    const std::string& name = joint_names_[i];
+    ROS_DEBUG_STREAM("Registing handles for joint " << name);
+    js_interface_.registerHandle(hardware_interface::JointStateHandle(name, &joint_positions_[i],
+                                                                      &joint_velocities_[i], &joint_efforts_[i]));
+    pj_interface_.registerHandle(
+        hardware_interface::JointHandle(js_interface_.getHandle(name), &joint_position_command_[i]));
+    spj_interface_.registerHandle(kestrel_controllers::ScaledJointHandle(
+        js_interface_.getHandle(name), &joint_position_command_[i], &speed_scaling_combined_));
+  }
+  speedsc_interface_.registerHandle(
+      kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &speed_scaling_combined_));
+  fts_interface_.registerHandle(hardware_interface::ForceTorqueSensorHandle(
+      "wrench", "tool0_controller", &fts_measurements_[0], &fts_measurements_[3]));
+
+  registerInterface(&js_interface_);
+  registerInterface(&spj_interface_);
+  registerInterface(&pj_interface_);
+  registerInterface(&speedsc_interface_);
+  registerInterface(&fts_interface_);
+
+  tcp_pose_pub_.reset(new realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>(root_nh, "/tf", 100));
+  io_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::IOStates>(robot_hw_nh, "io_states", 1));
+  // Sized and numbered once: the cycle only overwrites states.
+  io_pub_->lock();
+  numberPins(io_pub_->msg_.digital_in_states, actual_dig_in_bits_.size());
+  numberPins(io_pub_->msg_.digital_out_states, actual_dig_out_bits_.size());
+  numberPins(io_pub_->msg_.analog_in_states, standard_analog_input_.size());
+  numberPins(io_pub_->msg_.analog_out_states, standard_analog_output_.size());
+  io_pub_->unlock();
+  tool_data_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>(robot_hw_nh, "tool_data", 1));
+
+  set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
+  set_io_srv_ = robot_hw_nh.advertiseService("set_io", &HardwareInterface::setIO, this);
+  deactivate_srv_ = robot_hw_nh.advertiseService("hand_back_control", &HardwareInterface::stopControl, this);
+
+  ROS_INFO_NAMED("hardware_interface", "Loaded kestrel_rtde_driver hardware_interface");
+  return true;
+}
+
+template <typename T>
+void HardwareInterface::readData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
+                                 const std::string& var_name, T& data)
+{
+  if (!data_pkg->getData(var_name, data))
+  {
+    throw std::runtime_error("Did not find '" + var_name + "' in data sent from robot. This should not happen!");
+  }
+}
+
+template <typename T, size_t N>
+void HardwareInterface::readBitsetData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
+                                       const std::string& var_name, std::bitset<N>& data)
+{
+  if (!data_pkg->getData<T, N>(var_name, data))
+  {
+    throw std::runtime_error("Did not find '" + var_name + "' in data sent from robot. This should not happen!");
+  }
+}
+
+void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*period*/)
+{
+  const std::unique_ptr<rtde_interface::DataPackage> data_pkg = kestrel_driver_->getDataPackage();
+  if (!data_pkg)
+  {
+    ROS_ERROR("Could not get fresh data package from robot");
+    return;
+  }
+
+  readData(data_pkg, ACTUAL_Q, joint_positions_);
+  readData(data_pkg, ACTUAL_QD, joint_velocities_);
+  readData(data_pkg, TARGET_SPEED_FRACTION, target_speed_fraction_);
+  readData(data_pkg, SPEED_SCALING, speed_scaling_);
+  readData(data_pkg, RUNTIME_STATE_FIELD, runtime_state_);
+  readData(data_pkg, ACTUAL_TCP_FORCE, fts_measurements_);
+  readData(data_pkg, ACTUAL_TCP_POSE, tcp_pose_);
+  readData(data_pkg, STANDARD_ANALOG_INPUT0, standard_analog_input_[0]);
+  readData(data_pkg, STANDARD_ANALOG_INPUT1, standard_analog_input_[1]);
+  readData(data_pkg, STANDARD_ANALOG_OUTPUT0, standard_analog_output_[0]);
+  readData(data_pkg, STANDARD_ANALOG_OUTPUT1, standard_analog_output_[1]);
+  readData(data_pkg, TOOL_MODE, tool_mode_);
+  readData(data_pkg, TOOL_ANALOG_INPUT0, tool_analog_input_[0]);
+  readData(data_pkg, TOOL_ANALOG_INPUT1, tool_analog_input_[1]);
+  readData(data_pkg, TOOL_OUTPUT_VOLTAGE, tool_output_voltage_);
+  readData(data_pkg, TOOL_OUTPUT_CURRENT, tool_output_current_);
+  readData(data_pkg, TOOL_TEMPERATURE, tool_temperature_);
+  readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_INPUT_BITS, actual_dig_in_bits_);
+  readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_OUTPUT_BITS, actual_dig_out_bits_);
+  readBitsetData<uint32_t>(data_pkg, ANALOG_IO_TYPES, analog_io_types_);
+  readBitsetData<uint32_t>(data_pkg, TOOL_ANALOG_INPUT_TYPES, tool_analog_input_types_);
+
+  publishIOData();
+  publishToolData();
+
+  extractToolPose(time);
+  transformForceTorque();
+  publishPose();
+
+  const double scaling = target_speed_fraction_ * speed_scaling_;
+  if (runtime_state_ == PAUSED)
+  {
+    pausing_state_ = PausingState::PAUSED;
+  }
+  else if (runtime_state_ == PLAYING && pausing_state_ == PausingState::PAUSED)
+  {
+    speed_scaling_combined_ = 0.0;
+    pausing_state_ = PausingState::RAMPUP;
+  }
+
+  if (pausing_state_ == PausingState::RAMPUP)
+  {
+    const double ramp = speed_scaling_combined_ + pausing_ramp_up_increment_;
+    speed_scaling_combined_ = std::min(ramp, scaling);
+    if (ramp > scaling)
+    {
+      pausing_state_ = PausingState::RUNNING;
+    }
+  }
+  else if (runtime_state_ == RESUMING)
+  {
+    speed_scaling_combined_ = 0.0;
+  }
+  else
+  {
+    speed_scaling_combined_ = scaling;
+  }
+}
+
+void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& /*period*/)
+{
+  if ((runtime_state_ != PLAYING && runtime_state_ != PAUSING) || !robot_program_running_)
+  {
+    return;
+  }
+  if (position_controller_running_)
+  {
+    kestrel_driver_->writeJointCommand(joint_position_command_);
+  }
+  else
+  {
+    kestrel_driver_->writeKeepalive();
+  }
+}
+
+bool HardwareInterface::prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
+                                      const std::list<hardware_interface::ControllerInfo>& /*stop_list*/)
+{
+  bool ret = true;
+  if (controllers_initialized_ && !isRobotProgramRunning() && !start_list.empty())
+  {
+    for (const auto& controller : start_list)
+    {
+      if (!controller.claimed_resources.empty())
+      {
+        ROS_ERROR_STREAM("Robot control is currently inactive. Starting controllers that claim resources is currently "
+                         "not possible. Not starting controller '"
+                         << controller.name << "'");
+        ret = false;
+      }
+    }
+  }
+  controllers_initialized_ = true;
+  return ret;
+}
+
+void HardwareInterface::doSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
+                                 const std::list<hardware_interface::ControllerInfo>& /*stop_list*/)
+{
+  position_controller_running_ = false;
+  for (const auto& controller : start_list)
+  {
+    for (const auto& resource : controller.claimed_resources)
+    {
+      if (resource.hardware_interface == SCALED_POSITION_INTERFACE || resource.hardware_interface == POSITION_INTERFACE)
+      {
+        position_controller_running_ = true;
+      }
+    }
+  }
+}
+
+uint32_t HardwareInterface::getControlFrequency() const
+{
+  if (kestrel_driver_ == nullptr)
+  {
+    throw std::runtime_error("kestrel_driver is not yet initialized");
+  }
+  return kestrel_driver_->getControlFrequency();
+}
+
+bool HardwareInterface::isRobotProgramRunning() const
+{
+  return robot_program_running_;
+}
+
+void HardwareInterface::handleRobotProgramState(bool program_running)
+{
+  if (!robot_program_running_ && program_running)
+  {
+    controller_reset_necessary_ = true;
+  }
+  robot_program_running_ = program_running;
+  std_msgs::Bool msg;
+  msg.data = program_running;
+  program_state_pub_.publish(msg);
+}
+
+bool HardwareInterface::shouldResetControllers()
+{
+  if (controller_reset_necessary_)
+  {
+    controller_reset_necessary_ = false;
+    return true;
+  }
+  return false;
+}
+
+void HardwareInterface::extractToolPose(const ros::Time& timestamp)
+{
+  const double tcp_angle = std::sqrt(std::pow(tcp_pose_[3], 2) + std::pow(tcp_pose_[4], 2) + std::pow(tcp_pose_[5], 2));
+  const tf2::Vector3 rotation_vec(tcp_pose_[3], tcp_pose_[4], tcp_pose_[5]);
+  tf2::Quaternion rotation(0.0, 0.0, 0.0, 1.0);
+  // Too short (or NaN) to give an axis: no rotation.
+  if (tcp_angle > 1e-16)
+  {
+    rotation.setRotation(rotation_vec.normalized(), tcp_angle);
+  }
+  tcp_transform_.header.stamp = timestamp;
+  tcp_transform_.transform.translation.x = tcp_pose_[0];
+  tcp_transform_.transform.translation.y = tcp_pose_[1];
+  tcp_transform_.transform.translation.z = tcp_pose_[2];
+  tcp_transform_.transform.rotation = tf2::toMsg(rotation);
+}
+
+void HardwareInterface::transformForceTorque()
+{
+  tcp_force_.setValue(fts_measurements_[0], fts_measurements_[1], fts_measurements_[2]);
+  tcp_torque_.setValue(fts_measurements_[3], fts_measurements_[4], fts_measurements_[5]);
+  tf2::Quaternion rotation_quat;
+  tf2::fromMsg(tcp_transform_.transform.rotation, rotation_quat);
+  tcp_force_ = tf2::quatRotate(rotation_quat.inverse(), tcp_force_);
+  tcp_torque_ = tf2::quatRotate(rotation_quat.inverse(), tcp_torque_);
+  fts_measurements_ = { tcp_force_.x(), tcp_force_.y(), tcp_force_.z(), tcp_torque_.x(), tcp_torque_.y(),
+                        tcp_torque_.z() };
+}
+
+void HardwareInterface::publishPose()
+{
+  if (tcp_pose_pub_ && tcp_pose_pub_->trylock())
+  {
+    // Assigning into the one kept element reuses its strings' storage, so the cycle allocates nothing.
+    tcp_pose_pub_->msg_.transforms.resize(1);
+    tcp_pose_pub_->msg_.transforms.front() = tcp_transform_;
+    tcp_pose_pub_->unlockAndPublish();
+  }
+}
+
+void HardwareInterface::publishIOData()
+{
+  if (io_pub_ && io_pub_->trylock())
+  {
+    copyStates(actual_dig_in_bits_, io_pub_->msg_.digital_in_states);
+    copyStates(actual_dig_out_bits_, io_pub_->msg_.digital_out_states);
+    copyStates(standard_analog_input_, io_pub_->msg_.analog_in_states);
+    copyStates(standard_analog_output_, io_pub_->msg_.analog_out_states);
+    io_pub_->unlockAndPublish();
+  }
+}
+
+void HardwareInterface::publishToolData()
+{
+  if (tool_data_pub_ && tool_data_pub_->trylock())
+  {
+    ur_msgs::ToolDataMsg& msg = tool_data_pub_->msg_;
+    msg.tool_mode = static_cast<uint8_t>(tool_mode_);
+    msg.analog_input_range2 = tool_analog_input_types_[0];
+    msg.analog_input_range3 = tool_analog_input_types_[1];
+    msg.analog_input2 = tool_analog_input_[0];
+    msg.analog_input3 = tool_analog_input_[1];
+    msg.tool_output_voltage = static_cast<uint8_t>(tool_output_voltage_);
+    msg.tool_current = static_cast<float>(tool_output_current_);
+    msg.tool_temperature = static_cast<float>(tool_temperature_);
+    tool_data_pub_->unlockAndPublish();
+  }
+}
+
+bool HardwareInterface::stopControl(std_srvs::TriggerRequest& /*req*/, std_srvs::TriggerResponse& res)
+{
+  res.success = true;
+  if (isRobotProgramRunning())
+  {
+    robot_program_running_ = false;
+    res.message = "Deactivated control";
+  }
+  else
+  {
+    res.message = "No control active. Nothing to do.";
+  }
+  return true;
+}
+
+bool HardwareInterface::setSpeedSlider(kestrel_rtde_msgs::SetSpeedSliderRequest& req,
+                                       kestrel_rtde_msgs::SetSpeedSliderResponse& res)
+{
+  KestrelDriver* driver = driverForCallbacks();
+  // Written so that a NaN fails the test.
+  res.success = req.data >= 0.01 && req.data <= 1.0 && driver != nullptr &&
+                driver->getRTDEWriter().sendSpeedSlider(req.data);
+  return true;
+}
+
+bool HardwareInterface::setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse& res)
+{
+  res.success = false;
+  KestrelDriver* driver = driverForCallbacks();
+  if (driver == nullptr)
+  {
+    return true;
+  }
+  if (req.fun == ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT)
+  {
+    // A NaN counts as on, -0 as off.
+    const bool on = req.state != 0.0f;
+    if (req.pin < 8)
+    {
+      res.success = driver->getRTDEWriter().sendStandardDigitalOutput(static_cast<uint8_t>(req.pin), on);
+    }
+    else if (req.pin < 16)
+    {
+      res.success = driver->getRTDEWriter().sendConfigurableDigitalOutput(static_cast<uint8_t>(req.pin - 8), on);
+    }
+    else
+    {
+      res.success = driver->getRTDEWriter().sendToolDigitalOutput(static_cast<uint8_t>(req.pin - 16), on);
+    }
+  }
+  else if (req.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT)
+  {
+    res.success = driver->getRTDEWriter().sendStandardAnalogOuput(static_cast<uint8_t>(req.pin), req.state);
+  }
+  return true;
+}
+
+void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
+{
+  std::string str = msg->data;
+  if (str.empty() || str.back() != '\n')
+  {
+    str.append("\n");
+  }
+  KestrelDriver* driver = driverForCallbacks();
+  if (driver != nullptr && driver->sendScript(str))
+  {
+    ROS_DEBUG("Sent script to robot");
+  }
+  else
+  {
+    ROS_ERROR("Error sending script to robot");
+  }
+}
+
+KestrelDriver* HardwareInterface::driverForCallbacks() const
+{
+  return driver_ready_ ? kestrel_driver_.get() : nullptr;
+}
+}  // namespace kestrel_driver

@@ -1,0 +1,232 @@
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
+
+#include <controller_manager/controller_manager.h>
+#include <ros/ros.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+std::unique_ptr<kestrel_driver::HardwareInterface> g_hw_interface;
+
+namespace
+{
+// The signal handler only records; the interrupt thread does the work, outside the signal context.
+sem_t g_interrupt;
+volatile std::sig_atomic_t g_interrupt_signum = 0;
+
+/// Keeps the main thread's uses of the hardware interface (init, one cycle, the shutdown) and its destruction on
+/// interrupt apart.
+class HardwareUseGate
+{
+public:
+  /// Main thread, before a use: false once the interrupt path has taken the hardware interface over.
+  bool enter()
+  {
+    mutex_.lock();
+    if (closed_)
+    {
+      mutex_.unlock();
+      return false;
+    }
+    return true;
+  }
+
+  /// Main thread, after a use.
+  void leave()
+  {
+    mutex_.unlock();
+  }
+
+  /// Interrupt path: waits for the use under way to end and admits no other.
+  void close()
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+
+private:
+  std::mutex mutex_;
+  bool closed_ = false;
+};
+
+HardwareUseGate g_gate;
+
+/// Main thread, once the interrupt path owns the hardware interface: waits for the process to end.
+[[noreturn]] void parkForInterrupt()
+{
+  for (;;)
+  {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}
+
+/// Ends the process after a failure on the main thread, with no callback left running.
+[[noreturn]] void failAndExit(ros::AsyncSpinner& spinner, const std::string& message)
+{
+  ROS_ERROR_STREAM(message);
+  spinner.stop();
+  std::exit(1);
+}
+
+/// The interrupt path: the message, no callback, no cycle, the hardware interface destroyed, the signal number.
+/// The spinner is a copy that shares main's threads, so it outlives main's own during a concurrent shutdown.
+void waitForInterrupt(ros::AsyncSpinner spinner)
+{
+  while (sem_wait(&g_interrupt) != 0 && errno == EINTR)
+  {
+  }
+  const int signum = g_interrupt_signum;
+  std::cout << "Interrupt signal (" << signum << ") received." << std::endl;
+  // The spinner goes first: a switch request waits for the loop to carry it out.
+  spinner.stop();
+  g_gate.close();
+  g_hw_interface.reset();
+  std::exit(signum);
+}
+
+/// Reads the kernel's real-time flag: true for a first token that is a non-zero integer.
+bool kernelIsRealtime()
+{
+  std::ifstream realtime_file("/sys/kernel/realtime", std::ios::in);
+  int flag = 0;
+  return (realtime_file >> flag) && flag != 0;
+}
+
+/// Raises the calling thread to the highest SCHED_FIFO priority on a real-time kernel; never fails the node.
+void setUpRealtimeScheduling()
+{
+  if (!kernelIsRealtime())
+  {
+    return;
+  }
+  const int max_thread_priority = sched_get_priority_max(SCHED_FIFO);
+  if (max_thread_priority == -1)
+  {
+    ROS_ERROR("Could not get maximum thread priority for main thread");
+    return;
+  }
+  const pthread_t this_thread = pthread_self();
+  sched_param params;
+  params.sched_priority = max_thread_priority;
+  int ret = pthread_setschedparam(this_thread, SCHED_FIFO, &params);
+  if (ret != 0)
+  {
+    ROS_ERROR_STREAM("Unsuccessful in setting main thread realtime priority. Error code: " << ret);
+  }
+  int policy = 0;
+  ret = pthread_getschedparam(this_thread, &policy, &params);
+  if (ret != 0)
+  {
+    std::cout << "Couldn't retrieve real-time scheduling paramers" << std::endl;
+  }
+  if (policy == SCHED_FIFO)
+  {
+    ROS_INFO("Main thread: SCHED_FIFO OK");
+  }
+  else
+  {
+    ROS_ERROR("Main thread: Scheduling is NOT SCHED_FIFO!");
+  }
+  ROS_INFO_STREAM("Main thread priority is " << params.sched_priority);
+}
+
+/// Steady-clock time since the previous call's reading, which it replaces.
+ros::Duration elapsedSince(std::chrono::steady_clock::time_point& stopwatch_last)
+{
+  const std::chrono::steady_clock::time_point stopwatch_now = std::chrono::steady_clock::now();
+  ros::Duration period;
+  period.fromSec(std::chrono::duration<double>(stopwatch_now - stopwatch_last).count());
+  stopwatch_last = stopwatch_now;
+  return period;
+}
+}  // namespace
+
+void signalHandler(int signum)
+{
+  g_interrupt_signum = signum;
+  sem_post(&g_interrupt);
+}
+
+int main(int argc, char** argv)
+{
+  ros::init(argc, argv, "kestrel_hardware_interface");
+  ros::AsyncSpinner spinner(2);
+  spinner.start();
+
+  ros::NodeHandle nh;
+  ros::NodeHandle nh_priv("~");
+
+  sem_init(&g_interrupt, 0, 0);
+  std::thread(waitForInterrupt, spinner).detach();
+  signal(SIGINT, signalHandler);
+
+  ros::Time timestamp;
+  ros::Duration period;
+  std::chrono::steady_clock::time_point stopwatch_last = std::chrono::steady_clock::now();
+
+  if (!g_gate.enter())
+  {
+    parkForInterrupt();
+  }
+  g_hw_interface.reset(new kestrel_driver::HardwareInterface);
+  bool initialized = false;
+  try
+  {
+    initialized = g_hw_interface->init(nh, nh_priv);
+  }
+  catch (const std::exception& e)
+  {
+    failAndExit(spinner, e.what());
+  }
+  if (!initialized)
+  {
+    failAndExit(spinner, "Could not correctly initialize robot. Exiting");
+  }
+  ROS_DEBUG("initialized hw interface");
+  controller_manager::ControllerManager cm(g_hw_interface.get(), nh);
+
+  timestamp = ros::Time::now();
+  period = elapsedSince(stopwatch_last);
+  setUpRealtimeScheduling();
+  g_gate.leave();
+
+  while (ros::ok())
+  {
+    if (!g_gate.enter())
+    {
+      parkForInterrupt();
+    }
+    try
+    {
+      g_hw_interface->read(timestamp, period);
+      timestamp = ros::Time::now();
+      period = elapsedSince(stopwatch_last);
+      cm.update(timestamp, period, g_hw_interface->shouldResetControllers());
+      g_hw_interface->write(timestamp, period);
+    }
+    catch (const std::exception& e)
+    {
+      failAndExit(spinner, e.what());
+    }
+    g_gate.leave();
+  }
+
+  if (!g_gate.enter())
+  {
+    parkForInterrupt();
+  }
+  spinner.stop();
+  ROS_INFO_NAMED("hardware_interface", "Shutting down.");
+  return 0;
+}

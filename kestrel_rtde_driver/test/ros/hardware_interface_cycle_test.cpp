@@ -1,0 +1,508 @@
+// The cyclic steps and the switching logic, against the scripted stand-in of the driver library: it serves samples
+// cycle by cycle, which a robot cannot (missing and mistyped fields, any runtime-state sequence).
+#include "inspected_hardware_interface.h"
+#include "log_capture.h"
+#include "scripted_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/variant/get.hpp>
+
+#include <limits>
+#include <list>
+#include <string>
+#include <vector>
+
+using kestrel_driver::DriverScript;
+using kestrel_driver::driverScript;
+using kestrel_driver::fullSample;
+using kestrel_driver::InspectedHardwareInterface;
+using kestrel_driver::PausingState;
+using kestrel_driver::vector6d_t;
+using hardware_interface::ControllerInfo;
+
+namespace
+{
+class CycleTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    restart();
+  }
+
+  /// A fresh script and a fresh hardware interface on a stand-in driver, as after init.
+  void restart()
+  {
+    driverScript() = DriverScript();
+    hw_.reset(new InspectedHardwareInterface);
+    hw_->kestrel_driver_.reset(
+        new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
+  }
+
+  /// Serves one sample to the next read and runs it.
+  void readSample(std::unique_ptr<kestrel_driver::rtde_interface::DataPackage> sample)
+  {
+    driverScript().samples.push_back(std::move(sample));
+    hw_->read(ros::Time(12.5), ros::Duration(0.002));
+  }
+
+  std::unique_ptr<InspectedHardwareInterface> hw_;
+};
+
+/// A controller that claims the given interface types (one entry each).
+ControllerInfo controller(const std::string& name, const std::vector<std::string>& interfaces)
+{
+  ControllerInfo info;
+  info.name = name;
+  for (const std::string& interface : interfaces)
+  {
+    info.claimed_resources.emplace_back(interface, std::set<std::string>{ "joint_1" });
+  }
+  return info;
+}
+
+const char* const POSITION = "hardware_interface::PositionJointInterface";
+const char* const SCALED_POSITION = "kestrel_controllers::ScaledPositionJointInterface";
+const char* const JOINT_STATE = "hardware_interface::JointStateInterface";
+}  // namespace
+
+TEST(FreshHardwareInterface, StartsFromTheDocumentedValues)
+{
+  InspectedHardwareInterface hw;
+  const vector6d_t zeros{};
+  EXPECT_EQ(hw.joint_position_command_, zeros);
+  EXPECT_EQ(hw.joint_positions_, zeros);
+  EXPECT_EQ(hw.joint_velocities_, zeros);
+  EXPECT_EQ(hw.joint_efforts_, zeros);
+  EXPECT_EQ(hw.standard_analog_input_, (std::array<double, 2>{ 0.0, 0.0 }));
+  EXPECT_EQ(hw.standard_analog_output_, (std::array<double, 2>{ 0.0, 0.0 }));
+  EXPECT_TRUE(hw.actual_dig_in_bits_.none() && hw.actual_dig_out_bits_.none() && hw.analog_io_types_.none() &&
+              hw.tool_analog_input_types_.none());
+  EXPECT_EQ(hw.joint_names_, std::vector<std::string>(6));
+  EXPECT_EQ(hw.runtime_state_, 1u);
+  EXPECT_EQ(hw.pausing_state_, PausingState::RUNNING);
+  EXPECT_EQ(hw.pausing_ramp_up_increment_, 0.01);
+  EXPECT_EQ(hw.speed_scaling_combined_, 0.0);
+  EXPECT_EQ(hw.fts_measurements_, zeros);
+  EXPECT_FALSE(hw.position_controller_running_);
+  EXPECT_FALSE(hw.robot_program_running_);
+  EXPECT_FALSE(hw.controller_reset_necessary_);
+  EXPECT_FALSE(hw.controllers_initialized_);
+  EXPECT_TRUE(hw.js_interface_.getNames().empty() && hw.spj_interface_.getNames().empty() &&
+              hw.getNames().empty());
+}
+
+TEST(FreshHardwareInterface, HasNoControlFrequencyBeforeTheDriverExists)
+{
+  InspectedHardwareInterface hw;
+  try
+  {
+    hw.getControlFrequency();
+    FAIL() << "no exception";
+  }
+  catch (const std::runtime_error& e)
+  {
+    EXPECT_STREQ(e.what(), "kestrel_driver is not yet initialized");
+  }
+}
+
+TEST_F(CycleTest, ControlFrequencyIsTheDriversEveryTime)
+{
+  driverScript().control_frequency = 125;
+  hw_->kestrel_driver_.reset(
+      new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
+  EXPECT_EQ(hw_->getControlFrequency(), 125u);
+  EXPECT_EQ(hw_->getControlFrequency(), 125u);
+}
+
+TEST_F(CycleTest, MissingSampleChangesNothingAndIsLoggedEachTime)
+{
+  LogCapture log;
+  hw_->read(ros::Time(1.0), ros::Duration(0.002));
+  hw_->read(ros::Time(1.0), ros::Duration(0.002));
+  EXPECT_EQ(log.at(ros::console::levels::Error),
+            std::vector<std::string>(2, "Could not get fresh data package from robot"));
+  EXPECT_EQ(hw_->runtime_state_, 1u);
+  EXPECT_EQ(hw_->pausing_state_, PausingState::RUNNING);
+  EXPECT_EQ(hw_->speed_scaling_combined_, 0.0);
+}
+
+TEST_F(CycleTest, ReadCopiesEveryFieldToItsMember)
+{
+  auto sample = fullSample();
+  sample->setData("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 });
+  sample->setData("actual_qd", vector6d_t{ -1, -2, -3, -4, -5, -6 });
+  sample->setData("target_speed_fraction", 0.5);
+  sample->setData("speed_scaling", 0.8);
+  sample->setData("runtime_state", uint32_t(3));
+  sample->setData("actual_TCP_pose", vector6d_t{ 1, 2, 3, 0, 0, 0 });
+  sample->setData("actual_TCP_force", vector6d_t{ 10, 20, 30, 1, 2, 3 });
+  sample->setData("standard_analog_input0", 0.25);
+  sample->setData("standard_analog_input1", 4.5);
+  sample->setData("standard_analog_output0", 0.75);
+  sample->setData("standard_analog_output1", 9.0);
+  sample->setData("tool_mode", uint32_t(253));
+  sample->setData("tool_analog_input0", 1.5);
+  sample->setData("tool_analog_input1", 2.5);
+  sample->setData("tool_output_voltage", int32_t(24));
+  sample->setData("tool_output_current", 0.125);
+  sample->setData("tool_temperature", 36.5);
+  readSample(std::move(sample));
+
+  EXPECT_EQ(hw_->joint_positions_, (vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 }));
+  EXPECT_EQ(hw_->joint_velocities_, (vector6d_t{ -1, -2, -3, -4, -5, -6 }));
+  EXPECT_EQ(hw_->joint_efforts_, vector6d_t{});
+  EXPECT_EQ(hw_->target_speed_fraction_, 0.5);
+  EXPECT_EQ(hw_->speed_scaling_, 0.8);
+  EXPECT_EQ(hw_->speed_scaling_combined_, 0.5 * 0.8);
+  EXPECT_EQ(hw_->runtime_state_, 3u);
+  EXPECT_EQ(hw_->tcp_pose_, (vector6d_t{ 1, 2, 3, 0, 0, 0 }));
+  // No rotation: the wrench reaches the handle as the robot sent it.
+  EXPECT_EQ(hw_->fts_measurements_, (vector6d_t{ 10, 20, 30, 1, 2, 3 }));
+  EXPECT_EQ(hw_->tcp_transform_.header.stamp, ros::Time(12.5));
+  EXPECT_EQ(hw_->standard_analog_input_, (std::array<double, 2>{ 0.25, 4.5 }));
+  EXPECT_EQ(hw_->standard_analog_output_, (std::array<double, 2>{ 0.75, 9.0 }));
+  EXPECT_EQ(hw_->tool_mode_, 253u);
+  EXPECT_EQ(hw_->tool_analog_input_, (std::array<double, 2>{ 1.5, 2.5 }));
+  EXPECT_EQ(hw_->tool_output_voltage_, 24);
+  EXPECT_EQ(hw_->tool_output_current_, 0.125);
+  EXPECT_EQ(hw_->tool_temperature_, 36.5);
+}
+
+TEST_F(CycleTest, BitFieldsKeepOnlyTheirWidth)
+{
+  struct Case
+  {
+    const char* field;
+    kestrel_driver::rtde_interface::DataVariant value;
+    std::function<std::string(const InspectedHardwareInterface&)> bits;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+    { "actual_digital_input_bits", uint64_t((1ull << 40) | (1ull << 18) | (1ull << 17) | 0b101),
+      [](const InspectedHardwareInterface& hw) { return hw.actual_dig_in_bits_.to_string(); },
+      "100000000000000101" },
+    { "actual_digital_output_bits", uint64_t(1ull << 17),
+      [](const InspectedHardwareInterface& hw) { return hw.actual_dig_out_bits_.to_string(); },
+      "100000000000000000" },
+    { "analog_io_types", uint32_t(0xff5),
+      [](const InspectedHardwareInterface& hw) { return hw.analog_io_types_.to_string(); }, "0101" },
+    { "tool_analog_input_types", uint32_t(0b110),
+      [](const InspectedHardwareInterface& hw) { return hw.tool_analog_input_types_.to_string(); }, "10" },
+  };
+  for (const Case& c : cases)
+  {
+    auto sample = fullSample();
+    sample->setData(c.field, c.value);
+    readSample(std::move(sample));
+    EXPECT_EQ(c.bits(*hw_), c.expected) << c.field;
+  }
+}
+
+TEST_F(CycleTest, MissingFieldIsNamedAndLeavesLaterFieldsAndTheScalingAsTheyWere)
+{
+  struct Case
+  {
+    const char* field;
+    bool earlier_fields_taken;
+  };
+  const std::vector<Case> cases = { { "actual_q", false },
+                                    { "runtime_state", true },
+                                    { "tool_analog_input_types", true } };
+  for (const Case& c : cases)
+  {
+    restart();
+    hw_->speed_scaling_combined_ = 0.3;
+    auto sample = fullSample(c.field);
+    if (c.field != std::string("runtime_state"))
+    {
+      sample->setData("runtime_state", uint32_t(4));
+    }
+    sample->setData("target_speed_fraction", 0.5);
+    driverScript().samples.push_back(std::move(sample));
+    try
+    {
+      hw_->read(ros::Time(1.0), ros::Duration(0.002));
+      ADD_FAILURE() << c.field << ": no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Did not find '") + c.field + "' in data sent from robot. This should not happen!");
+    }
+    EXPECT_EQ(hw_->target_speed_fraction_ == 0.5, c.earlier_fields_taken) << c.field;
+    // Later fields and the speed-scaling steps were not reached.
+    EXPECT_EQ(hw_->runtime_state_ == 4u, c.field == std::string("tool_analog_input_types")) << c.field;
+    EXPECT_EQ(hw_->speed_scaling_combined_, 0.3) << c.field;
+    EXPECT_EQ(hw_->pausing_state_, PausingState::RUNNING) << c.field;
+  }
+}
+
+TEST_F(CycleTest, FieldOfAnotherTypeThrowsBadGet)
+{
+  const std::vector<std::pair<std::string, kestrel_driver::rtde_interface::DataVariant>> cases = {
+    { "runtime_state", int32_t(2) },
+    { "actual_q", kestrel_driver::vector6int32_t{} },
+    { "actual_digital_input_bits", uint32_t(1) },
+    { "tool_output_voltage", uint32_t(24) },
+  };
+  for (const auto& c : cases)
+  {
+    auto sample = fullSample();
+    sample->setData(c.first, c.second);
+    driverScript().samples.push_back(std::move(sample));
+    EXPECT_THROW(hw_->read(ros::Time(1.0), ros::Duration(0.002)), boost::bad_get) << c.first;
+  }
+}
+
+namespace
+{
+/// One cycle of the ramp: what the robot reports, and the scaling and ramp state that must follow.
+struct RampStep
+{
+  uint32_t runtime_state;  // NO_SAMPLE: the driver has no sample for this cycle
+  double speed_scaling;    // with the slider at 1, unless the case says otherwise
+  double combined;
+  PausingState state;
+};
+constexpr uint32_t NO_SAMPLE = 99;
+constexpr uint32_t STOPPED = 1, PLAYING = 2, PAUSING = 3, PAUSED = 4, RESUMING = 5;
+constexpr PausingState P_PAUSED = PausingState::PAUSED, P_RUNNING = PausingState::RUNNING,
+                       P_RAMPUP = PausingState::RAMPUP;
+
+/// A pause, then `cycles` cycles of playing at scaling p: 0.01 more per cycle, capped at p, ending in RUNNING in
+/// the cycle whose uncapped value exceeds p.
+std::vector<RampStep> pauseThenRamp(double p, int cycles)
+{
+  std::vector<RampStep> steps = { { PAUSED, p, p, P_PAUSED } };
+  double ramp = 0.0;
+  for (int i = 0; i < cycles; ++i)
+  {
+    ramp += 0.01;
+    steps.push_back({ PLAYING, p, std::min(ramp, p), ramp > p ? P_RUNNING : P_RAMPUP });
+  }
+  return steps;
+}
+}  // namespace
+
+TEST_F(CycleTest, SpeedScalingRampsUpAfterAPause)
+{
+  struct Case
+  {
+    const char* name;
+    std::vector<RampStep> steps;
+    double slider;
+  };
+  std::vector<Case> cases = {
+    { "playing from the start: the scaling at once", { { PLAYING, 0.9, 0.9, P_RUNNING } }, 1.0 },
+    { "slider times scaling", { { PLAYING, 0.8, 0.4, P_RUNNING } }, 0.5 },
+    { "ramp to 1.0 ends in its hundredth cycle at exactly 1.0", pauseThenRamp(1.0, 100), 1.0 },
+    { "ramp to 0.5 ends in its fiftieth cycle at exactly 0.5", pauseThenRamp(0.5, 50), 1.0 },
+    { "ramp to 0.01 needs a second cycle to end",
+      { { PAUSED, 0.01, 0.01, P_PAUSED }, { PLAYING, 0.01, 0.01, P_RAMPUP }, { PLAYING, 0.01, 0.01, P_RUNNING } },
+      1.0 },
+    { "ramp to 0.005 ends in the cycle that starts it",
+      { { PAUSED, 0.005, 0.005, P_PAUSED }, { PLAYING, 0.005, 0.005, P_RUNNING } },
+      1.0 },
+    { "ramp to 0 ends in the cycle that starts it",
+      { { PAUSED, 0.0, 0.0, P_PAUSED }, { PLAYING, 0.0, 0.0, P_RUNNING } },
+      1.0 },
+    { "scaling falling below the ramp ends it",
+      { { PAUSED, 1.0, 1.0, P_PAUSED },
+        { PLAYING, 1.0, 0.01, P_RAMPUP },
+        { PLAYING, 1.0, 0.02, P_RAMPUP },
+        { PLAYING, 0.025, 0.025, P_RUNNING } },
+      1.0 },
+    { "pause during the ramp gives the scaling",
+      { { PAUSED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP }, { PAUSED, 0.8, 0.8, P_PAUSED } },
+      1.0 },
+    { "resuming during the ramp keeps ramping",
+      { { PAUSED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP }, { RESUMING, 1.0, 0.02, P_RAMPUP } },
+      1.0 },
+    { "resuming outside the ramp gives 0",
+      { { RESUMING, 1.0, 0.0, P_RUNNING }, { PAUSED, 1.0, 1.0, P_PAUSED }, { RESUMING, 1.0, 0.0, P_PAUSED } },
+      1.0 },
+    { "pausing gives the scaling",
+      { { PAUSING, 0.7, 0.7, P_RUNNING }, { PAUSED, 0.7, 0.7, P_PAUSED }, { PAUSING, 0.7, 0.7, P_PAUSED } },
+      1.0 },
+    { "a stop after a pause keeps the pause until playing",
+      { { PAUSED, 1.0, 1.0, P_PAUSED }, { STOPPED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
+      1.0 },
+    { "a cycle without a sample changes nothing",
+      { { PAUSED, 1.0, 1.0, P_PAUSED },
+        { NO_SAMPLE, 0.0, 1.0, P_PAUSED },
+        { PLAYING, 1.0, 0.01, P_RAMPUP },
+        { NO_SAMPLE, 0.0, 0.01, P_RAMPUP },
+        { PLAYING, 1.0, 0.02, P_RAMPUP } },
+      1.0 },
+  };
+  for (const Case& c : cases)
+  {
+    restart();
+    for (size_t i = 0; i < c.steps.size(); ++i)
+    {
+      const RampStep& step = c.steps[i];
+      if (step.runtime_state != NO_SAMPLE)
+      {
+        auto sample = fullSample();
+        sample->setData("runtime_state", step.runtime_state);
+        sample->setData("speed_scaling", step.speed_scaling);
+        sample->setData("target_speed_fraction", c.slider);
+        driverScript().samples.push_back(std::move(sample));
+      }
+      hw_->read(ros::Time(1.0), ros::Duration(0.002));
+      EXPECT_EQ(hw_->speed_scaling_combined_, step.combined) << c.name << ", cycle " << i;
+      EXPECT_EQ(hw_->pausing_state_, step.state) << c.name << ", cycle " << i;
+    }
+  }
+}
+
+TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
+{
+  struct Case
+  {
+    uint32_t runtime_state;
+    bool program_running;
+    bool position_controller;
+    uint64_t joint_commands;
+    uint64_t keepalives;
+  };
+  const std::vector<Case> cases = {
+    { PLAYING, true, true, 1, 0 },  { PAUSING, true, true, 1, 0 },  { PLAYING, true, false, 0, 1 },
+    { PAUSING, true, false, 0, 1 }, { PLAYING, false, true, 0, 0 }, { PLAYING, false, false, 0, 0 },
+    { 0, true, true, 0, 0 },        { STOPPED, true, true, 0, 0 },  { PAUSED, true, true, 0, 0 },
+    { PAUSED, true, false, 0, 0 },  { RESUMING, true, true, 0, 0 }, { 6, true, true, 0, 0 },
+  };
+  for (const Case& c : cases)
+  {
+    driverScript().joint_commands = 0;
+    driverScript().keepalives = 0;
+    hw_->runtime_state_ = c.runtime_state;
+    hw_->robot_program_running_ = c.program_running;
+    hw_->position_controller_running_ = c.position_controller;
+    hw_->joint_position_command_ = { 1, 2, 3, 4, 5, 6.5 };
+    hw_->write(ros::Time(1.0), ros::Duration(0.002));
+    const std::string row = "state " + std::to_string(c.runtime_state) + ", program " +
+                            std::to_string(c.program_running) + ", position " + std::to_string(c.position_controller);
+    EXPECT_EQ(driverScript().joint_commands, c.joint_commands) << row;
+    EXPECT_EQ(driverScript().keepalives, c.keepalives) << row;
+    if (c.joint_commands > 0)
+    {
+      EXPECT_EQ(driverScript().last_joint_command, (vector6d_t{ 1, 2, 3, 4, 5, 6.5 })) << row;
+    }
+  }
+}
+
+TEST(PrepareSwitch, FirstSwitchPassesEvenWithoutAProgram)
+{
+  LogCapture log;
+  InspectedHardwareInterface hw;
+  EXPECT_TRUE(hw.prepareSwitch({ controller("position", { POSITION }) }, {}));
+  EXPECT_TRUE(hw.controllers_initialized_);
+  EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
+}
+
+TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns)
+{
+  const std::string refusal = "Robot control is currently inactive. Starting controllers that claim resources is "
+                              "currently not possible. Not starting controller '";
+  struct Case
+  {
+    const char* name;
+    bool program_running;
+    std::list<ControllerInfo> start;
+    bool accepted;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+    { "one claiming controller", false, { controller("position", { POSITION }) }, false, { refusal + "position'" } },
+    { "each refused controller in list order",
+      false,
+      { controller("b_states", { JOINT_STATE }), controller("a_scaled", { SCALED_POSITION }) },
+      false,
+      { refusal + "b_states'", refusal + "a_scaled'" } },
+    { "a controller without claims next to a claiming one",
+      false,
+      { controller("free", {}), controller("position", { POSITION }) },
+      false,
+      { refusal + "position'" } },
+    { "only controllers without claims", false, { controller("free", {}) }, true, {} },
+    { "a switch that only stops controllers", false, {}, true, {} },
+    { "program running",
+      true,
+      { controller("states", { JOINT_STATE }), controller("position", { POSITION }) },
+      true,
+      {} },
+  };
+  for (const Case& c : cases)
+  {
+    InspectedHardwareInterface hw;
+    hw.prepareSwitch({}, {});
+    hw.robot_program_running_ = c.program_running;
+    LogCapture log;
+    EXPECT_EQ(hw.prepareSwitch(c.start, { controller("stopped", { POSITION }) }), c.accepted) << c.name;
+    EXPECT_EQ(log.at(ros::console::levels::Error), c.errors) << c.name;
+  }
+}
+
+TEST(DoSwitch, PositionCommandsFollowTheStartedControllersAlone)
+{
+  struct Case
+  {
+    const char* name;
+    std::list<ControllerInfo> start;
+    bool position_controller_running;
+  };
+  const std::vector<Case> cases = {
+    { "plain position", { controller("p", { POSITION }) }, true },
+    { "scaled position", { controller("s", { SCALED_POSITION }) }, true },
+    { "position among other claims", { controller("s", { JOINT_STATE, POSITION }) }, true },
+    { "states and position controllers", { controller("js", { JOINT_STATE }), controller("p", { POSITION }) }, true },
+    { "joint states only, the position controller still running", { controller("js", { JOINT_STATE }) }, false },
+    { "stop only", {}, false },
+    { "names compare exactly", { controller("p", { "hardware_interface::positionJointInterface" }) }, false },
+    { "no claims", { controller("free", {}) }, false },
+  };
+  for (const Case& c : cases)
+  {
+    InspectedHardwareInterface hw;
+    hw.doSwitch({ controller("p", { POSITION }) }, {});
+    hw.doSwitch(c.start, { controller("p", { POSITION }) });
+    EXPECT_EQ(hw.position_controller_running_, c.position_controller_running) << c.name;
+  }
+}
+
+TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
+{
+  driverScript() = DriverScript();
+  InspectedHardwareInterface hw;
+  LogCapture log;
+  std_msgs::StringPtr script(new std_msgs::String);
+  script->data = "set_digital_out(0, True)";
+  hw.commandCallback(script);
+  EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ "Error sending script to robot" });
+
+  kestrel_rtde_msgs::SetSpeedSliderRequest slider;
+  slider.data = 0.5;
+  kestrel_rtde_msgs::SetSpeedSliderResponse slider_result;
+  slider_result.success = true;
+  EXPECT_TRUE(hw.setSpeedSlider(slider, slider_result));
+  EXPECT_FALSE(slider_result.success);
+
+  ur_msgs::SetIORequest io;
+  io.fun = ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT;
+  io.pin = 1;
+  io.state = 1.0f;
+  ur_msgs::SetIOResponse io_result;
+  io_result.success = true;
+  EXPECT_TRUE(hw.setIO(io, io_result));
+  EXPECT_FALSE(io_result.success);
+  EXPECT_TRUE(driverScript().sends.empty());
+}
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,52 @@
+#ifndef KESTREL_RTDE_DRIVER_TEST_ROS_SCRIPTED_DRIVER_H
+#define KESTREL_RTDE_DRIVER_TEST_ROS_SCRIPTED_DRIVER_H
+
+#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrel_driver
+{
+/// A stand-in of the driver library for tests and benchmarks: the KestrelDriver, RTDEWriter and ToolCommSetup
+/// symbols of the public headers, serving scripted samples and recording what the node asks of the robot.
+struct DriverScript
+{
+  /// Served, in order, by getDataPackage; an empty queue or an empty entry serves "no sample".
+  std::deque<std::unique_ptr<rtde_interface::DataPackage>> samples;
+  /// Runs inside the KestrelDriver constructor, after the arguments are recorded; may throw.
+  std::function<void()> on_construction;
+  /// The result of every send, script and writer operation.
+  bool send_result = true;
+  /// What getControlFrequency reports.
+  uint32_t control_frequency = 500;
+
+  /// The constructor's arguments, as the last KestrelDriver received them.
+  std::string robot_ip, script_file, output_recipe_file, input_recipe_file, calibration_checksum;
+  /// The tool settings that the last KestrelDriver received (null when none).
+  std::unique_ptr<ToolCommSetup> tool_comm_setup;
+  /// Number of KestrelDriver objects built.
+  int constructions = 0;
+
+  /// Cyclic commands, counted without allocating so that benchmarks can use the stand-in.
+  uint64_t keepalives = 0;
+  uint64_t joint_commands = 0;
+  vector6d_t last_joint_command{};
+
+  /// Every script and writer operation with its arguments, e.g. "sendToolDigitalOutput 1 true".
+  std::vector<std::string> sends;
+};
+
+/// The process's one script; tests reset it by assigning a fresh DriverScript.
+DriverScript& driverScript();
+
+/// A sample holding every field that the node reads, each of the type that the robot sends, except `without`.
+/// Robot at rest, playing, speed slider and speed scaling 1.
+std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& without = "");
+}  // namespace kestrel_driver
+
+#endif
