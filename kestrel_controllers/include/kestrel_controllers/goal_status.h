@@ -1,0 +1,69 @@
+#ifndef KESTREL_CONTROLLERS_GOAL_STATUS_H
+#define KESTREL_CONTROLLERS_GOAL_STATUS_H
+
+#include <kestrel_controllers/tolerances.h>
+
+#include <atomic>
+
+namespace kestrel_controllers
+{
+/// What became of a goal.
+enum class GoalOutcome
+{
+  running,
+  succeeded,
+  path_tolerance_violated,
+  goal_tolerance_violated,
+  replaced,
+  canceled,
+  controller_stopped
+};
+
+/// The state of one action goal, shared between the control loop, which decides its outcome, and the action
+/// server, which asks for a cancel and reports the outcome. Lock-free.
+class GoalStatus
+{
+public:
+  /// Asks the loop to stop following the goal.
+  void requestCancel()
+  {
+    cancel_requested_.store(true);
+  }
+  /// Whether a cancel was asked for.
+  bool cancelRequested() const
+  {
+    return cancel_requested_.load();
+  }
+  /// Records the outcome (with the violation for the tolerance outcomes); only the first one counts. Only one
+  /// thread at a time may decide a goal: the loop while it knows the goal, otherwise the action server.
+  void finish(GoalOutcome outcome, const ToleranceViolation& violation = ToleranceViolation())
+  {
+    if (outcome_.load(std::memory_order_relaxed) != GoalOutcome::running)
+    {
+      return;
+    }
+    violation_ = violation;
+    outcome_.store(outcome, std::memory_order_release);
+  }
+  /// The outcome so far.
+  GoalOutcome outcome() const
+  {
+    return outcome_.load(std::memory_order_acquire);
+  }
+  /// The violation of a tolerance outcome; valid once `outcome` has returned it.
+  const ToleranceViolation& violation() const
+  {
+    return violation_;
+  }
+
+private:
+  /// Set by the action server, read by the loop.
+  std::atomic<bool> cancel_requested_{ false };
+  /// Written last by the deciding thread, so that the violation is complete when it is seen.
+  std::atomic<GoalOutcome> outcome_{ GoalOutcome::running };
+  /// Which joint broke which tolerance.
+  ToleranceViolation violation_;
+};
+}  // namespace kestrel_controllers
+
+#endif  // KESTREL_CONTROLLERS_GOAL_STATUS_H

@@ -1,0 +1,85 @@
+#ifndef KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
+#define KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
+
+#include <kestrel_controllers/realtime_handover.h>
+#include <kestrel_controllers/trajectory.h>
+#include <kestrel_controllers/trajectory_command.h>
+#include <kestrel_controllers/trajectory_point.h>
+
+#include <ros/time.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace kestrel_controllers
+{
+/// Follows trajectory commands in the control loop. Its trajectory time advances by the period times the robot's
+/// speed scaling, so it stands still while the robot pauses and slows down with it; tolerances are checked in that
+/// time. `hold`, `update` and `stop` belong to the loop and allocate nothing; `submit` and `withdraw` may be
+/// called from any other thread.
+class TrajectoryFollower
+{
+public:
+  /// For `joints` joints; cancels ramp to a stop within `stop_duration` seconds of trajectory time.
+  TrajectoryFollower(std::size_t joints, double stop_duration);
+
+  /// Hands `command` to the loop; it takes effect at its start time. Returns the command it displaces before
+  /// that happened, if any.
+  std::unique_ptr<TrajectoryCommand> submit(std::unique_ptr<TrajectoryCommand> command);
+  /// Takes back the command of `status` if it has not taken effect yet.
+  std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
+
+  /// Holds `position` from now on, leaving any goal as it is.
+  void hold(const std::vector<double>& position);
+  /// One control cycle at `now`, `period` seconds after the last, at speed `scaling` (a fraction of full
+  /// speed), with the measured positions and velocities in `actual`. Afterwards `command` is what to send.
+  void update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual);
+  /// Gives up the goal being followed and one still waiting, as the controller stops.
+  void stop();
+
+  /// The positions to command.
+  const std::vector<double>& command() const;
+  /// The desired state, velocities and accelerations at the current speed; time is the trajectory time.
+  const TrajectoryPoint& desired() const;
+  /// Desired minus measured positions and velocities.
+  const TrajectoryPoint& error() const;
+
+private:
+  /// Makes the waiting command current and starts following it from the present state.
+  void begin(TrajectoryCommand& command);
+  /// Ramps from the present state to a stop.
+  void rampToStop(const TrajectoryPoint& from, double duration);
+  /// Records the outcome of the goal being followed, if any, and stops checking it.
+  void finishGoal(GoalOutcome outcome, const ToleranceViolation& violation = ToleranceViolation());
+  /// Samples `active_` at `time_` and derives the desired state and the error from it.
+  void sample(double scaling, const TrajectoryPoint& actual);
+  /// Checks the goal being followed against the error; true when it failed and the arm must stop.
+  bool goalFailed();
+
+  /// Commands waiting to take effect.
+  RealtimeHandover<TrajectoryCommand> handover_;
+  /// The last command taken; kept until the next one so the loop never frees it.
+  std::unique_ptr<TrajectoryCommand> current_;
+  /// The status of the goal being followed and checked; null when there is none.
+  GoalStatus* goal_ = nullptr;
+  /// Preallocated one-waypoint trajectory for stop ramps and holding.
+  Trajectory stop_;
+  /// What is followed: the current command's trajectory or `stop_`.
+  Trajectory* active_ = nullptr;
+  /// Seconds of trajectory time since `active_` took effect.
+  double time_ = 0.0;
+  /// Length of a stop ramp in trajectory time.
+  double stop_duration_;
+  /// The sample of `active_`, in trajectory time (velocities per second of trajectory time).
+  TrajectoryPoint state_;
+  /// `state_` at the robot's speed.
+  TrajectoryPoint desired_;
+  /// `desired_` minus measured.
+  TrajectoryPoint error_;
+  /// Measured positions with zero velocity, for holding.
+  TrajectoryPoint rest_;
+};
+}  // namespace kestrel_controllers
+
+#endif  // KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H

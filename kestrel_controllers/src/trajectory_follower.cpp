@@ -1,0 +1,167 @@
+#include <kestrel_controllers/trajectory_follower.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrel_controllers
+{
+TrajectoryFollower::TrajectoryFollower(std::size_t joints, double stop_duration)
+  : stop_(Trajectory::stopRamp(joints))
+  , stop_duration_(stop_duration)
+  , state_(joints)
+  , desired_(joints)
+  , error_(joints)
+  , rest_(joints)
+{
+  rampToStop(rest_, 0.0);
+}
+
+std::unique_ptr<TrajectoryCommand> TrajectoryFollower::submit(std::unique_ptr<TrajectoryCommand> command)
+{
+  return handover_.offer(std::move(command));
+}
+
+std::unique_ptr<TrajectoryCommand> TrajectoryFollower::withdraw(const GoalStatus& status)
+{
+  return handover_.withdrawIf([&status](const TrajectoryCommand& c) { return c.status.get() == &status; });
+}
+
+void TrajectoryFollower::hold(const std::vector<double>& position)
+{
+  std::copy(position.begin(), position.end(), rest_.position.begin());
+  rampToStop(rest_, 0.0);
+}
+
+void TrajectoryFollower::rampToStop(const TrajectoryPoint& from, double duration)
+{
+  stop_.rampToStop(from, duration);
+  active_ = &stop_;
+  time_ = 0.0;
+  active_->sample(time_, state_);
+}
+
+void TrajectoryFollower::begin(TrajectoryCommand& command)
+{
+  if (command.trajectory.empty())
+  {
+    rampToStop(state_, stop_duration_);
+    return;
+  }
+  command.trajectory.begin(state_);
+  active_ = &command.trajectory;
+  time_ = 0.0;
+  goal_ = command.status.get();
+}
+
+void TrajectoryFollower::finishGoal(GoalOutcome outcome, const ToleranceViolation& violation)
+{
+  if (goal_)
+  {
+    goal_->finish(outcome, violation);
+    goal_ = nullptr;
+  }
+}
+
+void TrajectoryFollower::update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual)
+{
+  scaling = std::max(0.0, scaling);  // in this order, a NaN gives 0
+  const bool taken = handover_.takeIf(
+      [this, &now](const TrajectoryCommand& next) {
+        if (next.start > now)
+        {
+          return false;
+        }
+        finishGoal(GoalOutcome::replaced);
+        return true;
+      },
+      current_);
+  if (taken)
+  {
+    begin(*current_);
+  }
+  if (goal_ && goal_->cancelRequested())
+  {
+    finishGoal(GoalOutcome::canceled);
+    rampToStop(state_, stop_duration_);
+  }
+
+  time_ += period * scaling;
+  sample(scaling, actual);
+  if (goalFailed())
+  {
+    // A joint that cannot follow (blocked, or pushed away) is not driven on: stop where the arm is.
+    hold(actual.position);
+    sample(scaling, actual);
+  }
+}
+
+void TrajectoryFollower::sample(double scaling, const TrajectoryPoint& actual)
+{
+  active_->sample(time_, state_);
+  desired_.time = time_;
+  for (std::size_t j = 0; j < state_.position.size(); ++j)
+  {
+    desired_.position[j] = state_.position[j];
+    desired_.velocity[j] = state_.velocity[j] * scaling;
+    desired_.acceleration[j] = state_.acceleration[j] * scaling * scaling;
+    error_.position[j] = desired_.position[j] - actual.position[j];
+    error_.velocity[j] = desired_.velocity[j] - actual.velocity[j];
+  }
+}
+
+bool TrajectoryFollower::goalFailed()
+{
+  if (!goal_)
+  {
+    return false;
+  }
+  const Tolerances& tolerances = current_->tolerances;
+  const double end = active_->endTime();
+  ToleranceViolation violation;
+  if (time_ < end)
+  {
+    if (withinTolerances(error_, tolerances.path, violation))
+    {
+      return false;
+    }
+    finishGoal(GoalOutcome::path_tolerance_violated, violation);
+    return true;
+  }
+  if (withinTolerances(error_, tolerances.goal, violation))
+  {
+    finishGoal(GoalOutcome::succeeded);
+    return false;
+  }
+  if (tolerances.goal_time > 0.0 && time_ - end > tolerances.goal_time)
+  {
+    finishGoal(GoalOutcome::goal_tolerance_violated, violation);
+    return true;
+  }
+  return false;
+}
+
+void TrajectoryFollower::stop()
+{
+  finishGoal(GoalOutcome::controller_stopped);
+  if (handover_.takeIf([](const TrajectoryCommand&) { return true; }, current_) && current_->status)
+  {
+    current_->status->finish(GoalOutcome::controller_stopped);
+  }
+  rampToStop(state_, 0.0);
+}
+
+const std::vector<double>& TrajectoryFollower::command() const
+{
+  return state_.position;
+}
+
+const TrajectoryPoint& TrajectoryFollower::desired() const
+{
+  return desired_;
+}
+
+const TrajectoryPoint& TrajectoryFollower::error() const
+{
+  return error_;
+}
+}  // namespace kestrel_controllers

@@ -1,0 +1,331 @@
+#include <kestrel_controllers/trajectory_follower.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+using kestrel_controllers::GoalOutcome;
+using kestrel_controllers::GoalStatus;
+using kestrel_controllers::TrajectoryCommand;
+using kestrel_controllers::TrajectoryFollower;
+using kestrel_controllers::TrajectoryPoint;
+
+// Counts every allocation and release of this test program, to show that the loop's calls do neither.
+namespace
+{
+std::atomic<long> heap_calls{ 0 };
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+  ++heap_calls;
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+  {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+  ++heap_calls;
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+  ++heap_calls;
+  std::free(p);
+}
+
+namespace
+{
+const double dt = 0.002;
+
+/// A two-joint arm that goes to each command at up to its top speed times the speed scaling, unless blocked.
+class FollowerTest : public ::testing::Test
+{
+protected:
+  static constexpr double stop_duration = 0.2;
+  static constexpr double top_speed = 2.0;
+
+  void SetUp() override
+  {
+    follower.hold(arm.position);
+  }
+
+  /// A goal from rest to rest at `target` in `duration` s of trajectory time, checked with `path` and `goal`
+  /// position tolerances on both joints.
+  std::shared_ptr<GoalStatus> submit(std::vector<double> target, double duration, ros::Time start = ros::Time(),
+                                     double path = 0.05, double goal = 0.01, double goal_time = 0.5)
+  {
+    TrajectoryPoint end;
+    end.time = duration;
+    end.position = std::move(target);
+    end.velocity = { 0.0, 0.0 };
+    auto command = std::make_unique<TrajectoryCommand>();
+    command->start = start;
+    command->trajectory = kestrel_controllers::Trajectory({ end });
+    command->tolerances.path = { { path, 0.0 }, { path, 0.0 } };
+    command->tolerances.goal = { { goal, 0.05 }, { goal, 0.05 } };
+    command->tolerances.goal_time = goal_time;
+    command->status = std::make_shared<GoalStatus>();
+    auto status = command->status;
+    follower.submit(std::move(command));
+    return status;
+  }
+
+  void cycle()
+  {
+    now += ros::Duration(dt);
+    follower.update(now, dt, scaling, arm);
+    for (std::size_t j = 0; j < 2; ++j)
+    {
+      const double step = blocked[j] ? 0.0 :
+                                       std::clamp(follower.command()[j] - arm.position[j],
+                                                  -top_speed * scaling * dt, top_speed * scaling * dt);
+      arm.position[j] += step;
+      arm.velocity[j] = step / dt;
+    }
+    commands.push_back(follower.command()[0]);
+  }
+
+  void runFor(double seconds)
+  {
+    for (int i = 0; i < std::lround(seconds / dt); ++i)
+    {
+      cycle();
+    }
+  }
+
+  /// Cycles until `status` has an outcome; returns the seconds that took (or a large number).
+  double runUntilDone(const GoalStatus& status, double at_most = 10.0)
+  {
+    const ros::Time begin = now;
+    while (status.outcome() == GoalOutcome::running && (now - begin).toSec() < at_most)
+    {
+      cycle();
+    }
+    return (now - begin).toSec();
+  }
+
+  /// The largest change of joint 0's command from one cycle to the next since entry `from`.
+  double largestStep(std::size_t from = 1) const
+  {
+    double largest = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < commands.size(); ++i)
+    {
+      largest = std::max(largest, std::abs(commands[i] - commands[i - 1]));
+    }
+    return largest;
+  }
+
+  TrajectoryFollower follower{ 2, stop_duration };
+  TrajectoryPoint arm{ 2 };
+  bool blocked[2] = { false, false };
+  double scaling = 1.0;
+  ros::Time now{ 100.0 };
+  std::vector<double> commands;
+};
+
+TEST_F(FollowerTest, HalfSpeedTakesTwiceAsLongOnTheSamePath)
+{
+  auto full = submit({ 1.0, -0.5 }, 1.0);
+  const double full_time = runUntilDone(*full);
+  const std::vector<double> full_path = commands;
+
+  follower.hold({ 0.0, 0.0 });
+  arm = TrajectoryPoint(2);
+  commands.clear();
+  scaling = 0.5;
+  auto half = submit({ 1.0, -0.5 }, 1.0);
+  const double half_time = runUntilDone(*half);
+
+  EXPECT_EQ(full->outcome(), GoalOutcome::succeeded);
+  EXPECT_EQ(half->outcome(), GoalOutcome::succeeded);
+  EXPECT_NEAR(full_time, 1.0, 0.02);
+  EXPECT_NEAR(half_time, 2.0 * full_time, 0.02);
+  for (std::size_t k = 0; 2 * k + 1 < commands.size() && k < full_path.size(); ++k)
+  {
+    ASSERT_NEAR(commands[2 * k + 1], full_path[k], 1e-9) << "cycle " << k;
+  }
+}
+
+TEST_F(FollowerTest, PauseHoldsTheTrajectoryWithoutAbortingAndResumesWhereItWas)
+{
+  auto status = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.4);
+  const double paused_at = follower.command()[0];
+  scaling = 0.0;
+  runFor(3.0);  // far longer than the goal time
+  EXPECT_EQ(status->outcome(), GoalOutcome::running);
+  EXPECT_EQ(follower.command()[0], paused_at);
+  EXPECT_EQ(follower.desired().velocity[0], 0.0);
+
+  scaling = 1.0;
+  EXPECT_NEAR(runUntilDone(*status), 0.6, 0.02);
+  EXPECT_EQ(status->outcome(), GoalOutcome::succeeded);
+  EXPECT_LT(largestStep(), 1.5 * 1.0 * dt * 1.01);
+  EXPECT_NEAR(arm.position[1], 1.0, 0.01);
+}
+
+TEST_F(FollowerTest, BlockedJointAbortsWithItsNameAndTheArmStopsWhereItIs)
+{
+  auto status = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.3);
+  blocked[1] = true;
+  runUntilDone(*status);
+  ASSERT_EQ(status->outcome(), GoalOutcome::path_tolerance_violated);
+  EXPECT_EQ(status->violation().joint, 1u);
+  EXPECT_FALSE(status->violation().velocity);
+  EXPECT_GT(status->violation().error, 0.05);
+
+  const std::vector<double> stopped_at = arm.position;
+  runFor(0.5);
+  EXPECT_EQ(follower.command(), stopped_at);
+}
+
+TEST_F(FollowerTest, GoalMissedForLongerThanTheGoalTimeAborts)
+{
+  struct Case
+  {
+    double goal_time;
+    GoalOutcome outcome;
+  };
+  for (const Case& c : { Case{ 0.3, GoalOutcome::goal_tolerance_violated }, Case{ 0.0, GoalOutcome::running } })
+  {
+    SCOPED_TRACE(c.goal_time);
+    follower.hold(arm.position);
+    blocked[0] = false;
+    auto status = submit({ arm.position[0] + 1.0, 0.0 }, 1.0, ros::Time(), 0.0, 0.01, c.goal_time);
+    runFor(0.9);
+    blocked[0] = true;  // 0.03 rad short of the goal
+    const double took = runUntilDone(*status, 2.0);
+    EXPECT_EQ(status->outcome(), c.outcome);
+    if (c.outcome == GoalOutcome::goal_tolerance_violated)
+    {
+      EXPECT_NEAR(took, 0.1 + c.goal_time, 2 * dt);
+      EXPECT_EQ(status->violation().joint, 0u);
+    }
+  }
+}
+
+TEST_F(FollowerTest, NewGoalReplacesTheRunningOneWithoutAJump)
+{
+  auto first = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.5);
+  auto second = submit({ -1.0, 0.5 }, 1.5);
+  cycle();
+  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(runUntilDone(*second) < 1.6, true);
+  EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
+  EXPECT_NEAR(arm.position[0], -1.0, 0.01);
+  EXPECT_LT(largestStep(), 2.0 * 1.5 * dt);  // a jump would be many times larger
+}
+
+TEST_F(FollowerTest, GoalStampedAheadWaitsWhileTheRunningOneGoesOn)
+{
+  auto first = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.2);
+  auto second = submit({ 0.0, 0.0 }, 0.5, now + ros::Duration(0.3));
+  runFor(0.29);
+  EXPECT_EQ(first->outcome(), GoalOutcome::running);
+  runFor(0.02);
+  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  runUntilDone(*second);
+  EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
+
+  auto withdrawn = submit({ 1.0, 1.0 }, 0.5, now + ros::Duration(0.1));
+  EXPECT_TRUE(follower.withdraw(*withdrawn));
+  runFor(0.3);
+  EXPECT_EQ(withdrawn->outcome(), GoalOutcome::running);  // never seen by the loop: the server reports it
+  EXPECT_NEAR(follower.command()[0], 0.0, 1e-9);
+}
+
+TEST_F(FollowerTest, CancelAndEmptyCommandRampToAStopWithinTheStopDuration)
+{
+  for (bool cancel : { true, false })
+  {
+    SCOPED_TRACE(cancel ? "cancel" : "empty command");
+    follower.hold(arm.position);
+    auto status = submit({ arm.position[0] + 1.0, 1.0 }, 1.0);
+    runFor(0.5);
+    const std::size_t before = commands.size();
+    if (cancel)
+    {
+      status->requestCancel();
+    }
+    else
+    {
+      follower.submit(std::make_unique<TrajectoryCommand>());
+    }
+    runFor(stop_duration);
+    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::canceled : GoalOutcome::replaced);
+    const double stopped_at = follower.command()[0];
+    runFor(0.3);
+    EXPECT_EQ(follower.command()[0], stopped_at);
+    EXPECT_LT(largestStep(before - 1), 1.5 * dt * 1.01);
+    EXPECT_GT(stopped_at - commands[before - 1], 0.5 * 1.5 * stop_duration * 0.9);  // ramped, not cut off
+  }
+}
+
+TEST_F(FollowerTest, StopEndsRunningAndWaitingGoalsAndHoldAfterRestartKeepsTheMeasuredPosition)
+{
+  auto running = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.3);
+  auto waiting = submit({ 2.0, 2.0 }, 1.0, now + ros::Duration(5.0));
+  follower.stop();
+  EXPECT_EQ(running->outcome(), GoalOutcome::controller_stopped);
+  EXPECT_EQ(waiting->outcome(), GoalOutcome::controller_stopped);
+
+  arm.position = { -0.3, 0.7 };  // moved by hand while stopped
+  follower.hold(arm.position);
+  now += ros::Duration(6.0);
+  runFor(0.5);
+  EXPECT_EQ(follower.command(), (std::vector<double>{ -0.3, 0.7 }));
+}
+
+TEST_F(FollowerTest, ScalingThatIsNegativeOrNotANumberStandsStill)
+{
+  auto status = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.2);
+  const double at = follower.command()[0];
+  for (double s : { -0.5, std::numeric_limits<double>::quiet_NaN() })
+  {
+    scaling = s;
+    follower.update(now, dt, scaling, arm);
+    EXPECT_EQ(follower.command()[0], at);
+  }
+}
+
+TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
+{
+  auto first = submit({ 1.0, 1.0 }, 1.0);
+  const long before = heap_calls;
+  const auto loop = [this](double seconds) {
+    for (int i = 0; i < std::lround(seconds / dt); ++i)
+    {
+      now += ros::Duration(dt);
+      follower.update(now, dt, scaling, arm);
+    }
+  };
+  loop(0.3);          // takes the goal
+  first->requestCancel();
+  loop(0.3);          // ramps
+  const long after_cancel = heap_calls;
+  auto third = submit({ 0.5, 0.5 }, 0.5);
+  const long after_submit = heap_calls;
+  blocked[0] = true;
+  arm.position = { 3.0, 3.0 };
+  loop(0.1);          // replaces, then aborts and holds the measured position
+  follower.stop();
+  follower.hold(arm.position);
+  loop(0.1);
+  EXPECT_EQ(after_cancel, before);
+  EXPECT_EQ(heap_calls, after_submit);
+  EXPECT_EQ(third->outcome(), GoalOutcome::path_tolerance_violated);
+}
+}  // namespace
