@@ -1,0 +1,177 @@
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <ros/ros.h>
+
+#include <controller_interface/controller.h>
+#include <hardware_interface/joint_command_interface.h>
+#include <hardware_interface/joint_state_interface.h>
+#include <hardware_interface/robot_hw.h>
+
+namespace
+{
+using controller_interface::ControllerBase;
+using hardware_interface::JointStateInterface;
+using hardware_interface::PositionJointInterface;
+
+/// Two joints on a state and a position interface.
+class TwoJointRobot : public hardware_interface::RobotHW
+{
+public:
+  TwoJointRobot()
+  {
+    for (int i = 0; i < 2; ++i)
+    {
+      const hardware_interface::JointStateHandle joint(names_[i], &state_[i], &state_[i], &state_[i]);
+      joint_state_.registerHandle(joint);
+      position_.registerHandle(hardware_interface::JointHandle(joint, &command_[i]));
+    }
+    registerInterface(&joint_state_);
+    registerInterface(&position_);
+  }
+
+  JointStateInterface joint_state_;
+  PositionJointInterface position_;
+
+private:
+  const std::string names_[2] = { "j1", "j2" };
+  double state_[2] = {};
+  double command_[2] = {};
+};
+
+/// Takes the handles of `joints` in the init() overload chosen by `with_root`; `accept` is init()'s result.
+template <class T>
+class JointsController : public controller_interface::Controller<T>
+{
+public:
+  JointsController(std::vector<std::string> joints, bool with_root, bool accept = true)
+    : joints_(std::move(joints)), with_root_(with_root), accept_(accept)
+  {
+  }
+
+  bool init(T* hw, ros::NodeHandle& /*controller_nh*/) override
+  {
+    return with_root_ || take(hw);
+  }
+
+  bool init(T* hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh) override
+  {
+    root_ns = root_nh.getNamespace();
+    controller_ns = controller_nh.getNamespace();
+    return !with_root_ || take(hw);
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+
+  /// Namespaces the three-argument init() was given.
+  std::string root_ns, controller_ns;
+
+private:
+  bool take(T* hw)
+  {
+    for (const std::string& joint : joints_)
+    {
+      hw->getHandle(joint);
+    }
+    return accept_;
+  }
+
+  std::vector<std::string> joints_;
+  bool with_root_;
+  bool accept_;
+};
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+  /// initRequest on robot_ after claims left over from someone else's set-up.
+  bool initialize(ControllerBase& controller)
+  {
+    robot_.joint_state_.claim("stale");
+    robot_.position_.claim("stale");
+    return controller.initRequest(&robot_, root_nh_, controller_nh_, claimed_);
+  }
+
+  TwoJointRobot robot_;
+  ros::NodeHandle root_nh_{ "/robot" };
+  ros::NodeHandle controller_nh_{ root_nh_, "my_controller" };
+  ControllerBase::ClaimedResources claimed_;
+};
+
+TEST_F(ControllerTest, RecordsExactlyOneEntryWithTheClaimsOfItsOwnInit)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<std::unique_ptr<ControllerBase>()> make;
+    std::string interface;
+    std::set<std::string> claims;
+  };
+  const Case cases[] = {
+    { "command interface, short init",
+      [] { return std::make_unique<JointsController<PositionJointInterface>>(std::vector<std::string>{ "j2", "j1" }, false); },
+      "hardware_interface::PositionJointInterface", { "j1", "j2" } },
+    { "command interface, init with root handle",
+      [] { return std::make_unique<JointsController<PositionJointInterface>>(std::vector<std::string>{ "j2" }, true); },
+      "hardware_interface::PositionJointInterface", { "j2" } },
+    // A reader claims nothing, yet its entry names the interface it uses.
+    { "state interface",
+      [] { return std::make_unique<JointsController<JointStateInterface>>(std::vector<std::string>{ "j1" }, true); },
+      "hardware_interface::JointStateInterface", {} },
+  };
+  for (const Case& c : cases)
+  {
+    claimed_.clear();
+    const std::unique_ptr<ControllerBase> controller = c.make();
+    ASSERT_TRUE(initialize(*controller)) << c.what;
+    EXPECT_EQ(controller->getState(), ControllerBase::INITIALIZED) << c.what;
+    ASSERT_EQ(claimed_.size(), 1u) << c.what;
+    EXPECT_EQ(claimed_[0].hardware_interface, c.interface) << c.what;
+    EXPECT_EQ(claimed_[0].resources, c.claims) << c.what;
+  }
+}
+
+TEST_F(ControllerTest, HandsTheManagersHandlesToInit)
+{
+  JointsController<JointStateInterface> controller({}, true);
+  ASSERT_TRUE(initialize(controller));
+  EXPECT_EQ(controller.root_ns, "/robot");
+  EXPECT_EQ(controller.controller_ns, "/robot/my_controller");
+}
+
+TEST_F(ControllerTest, RefusesAMissingInterfaceAFailedInitAndASecondSetUp)
+{
+  hardware_interface::RobotHW bare_robot;
+  JointsController<PositionJointInterface> needs_position({}, false);
+  claimed_.resize(2);
+  EXPECT_FALSE(needs_position.initRequest(&bare_robot, root_nh_, controller_nh_, claimed_));
+  EXPECT_EQ(claimed_.size(), 2u) << "a refused set-up leaves the caller's list alone";
+
+  for (bool with_root : { false, true })
+  {
+    JointsController<PositionJointInterface> refusing({ "j1" }, with_root, false);
+    EXPECT_FALSE(initialize(refusing)) << "refused in the init with_root=" << with_root;
+    EXPECT_FALSE(refusing.isInitialized());
+  }
+
+  JointsController<JointStateInterface> once({}, false);
+  ASSERT_TRUE(initialize(once));
+  ASSERT_TRUE(once.startRequest(ros::Time(1.0)));
+  EXPECT_FALSE(initialize(once));
+  EXPECT_TRUE(once.isRunning()) << "a second set-up must not reset a running controller";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  testing::InitGoogleTest(&argc, argv);
+  ros::init(argc, argv, "controller_interface_test");
+  return RUN_ALL_TESTS();
+}
