@@ -35,7 +35,7 @@ public:
   RealtimePublisher(const RealtimePublisher&) = delete;
   RealtimePublisher& operator=(const RealtimePublisher&) = delete;
 
-  /// Publishes a message still handed over, then stops and joins the thread.
+  /// Stops and joins the thread.
   ~RealtimePublisher()
   {
     stop();
