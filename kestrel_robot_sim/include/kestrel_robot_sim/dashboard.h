@@ -1,0 +1,88 @@
+#ifndef KESTREL_ROBOT_SIM_DASHBOARD_H
+#define KESTREL_ROBOT_SIM_DASHBOARD_H
+
+#include <kestrel_robot_sim/command_link.h>
+#include <kestrel_robot_sim/connection.h>
+#include <kestrel_robot_sim/pacer.h>
+#include <kestrel_robot_sim/pi_mutex.h>
+#include <kestrel_robot_sim/robot.h>
+#include <kestrel_robot_sim/rtde_server.h>
+#include <kestrel_robot_sim/script_record.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel_robot_sim
+{
+/// The answer to one dashboard line.
+struct DashboardAnswer
+{
+  std::string line;  ///< without the newline
+  bool close;        ///< the connection ends after the answer
+
+  /// Sends the line and its newline, then closes when asked to.
+  void deliver(Connection& connection) const;
+};
+
+/// What the dashboard's commands act on; all but scripts are guarded by mutex.
+struct DashboardTargets
+{
+  PiMutex& mutex;
+  Robot& robot;
+  RtdeServer& rtde;
+  CommandLink& link;
+  const PacerStats& timing;
+  const ScriptRecord& scripts;  ///< touched by the dashboard's thread only
+};
+
+/// The dashboard commands: operating the robot, queries for tests and fault injection.
+class Dashboard
+{
+public:
+  explicit Dashboard(const DashboardTargets& targets);
+
+  /// Carries out one command line; every line gets exactly one answer.
+  DashboardAnswer execute(std::string_view line);
+
+private:
+  using Words = std::vector<std::string_view>;
+  /// One command: its usage, how many arguments it takes and what it does.
+  struct Command
+  {
+    const char* name;
+    const char* arguments;  ///< for the usage error
+    size_t min_args;
+    size_t max_args;
+    bool logged;            ///< changes something, so worth a log line
+    std::string (Dashboard::*run)(const Words& args);  ///< the answer, "" when the arguments do not parse
+  };
+  static const Command kCommands[];
+
+  std::string play(const Words& args);
+  std::string pause(const Words& args);
+  std::string stop(const Words& args);
+  std::string speedScaling(const Words& args);
+  std::string speedSlider(const Words& args);
+  std::string runtimeState(const Words& args);
+  std::string programRunning(const Words& args);
+  std::string scripts(const Words& args);
+  std::string joints(const Words& args);
+  std::string setJoints(const Words& args);
+  std::string blockJoint(const Words& args);
+  std::string releaseJoint(const Words& args);
+  std::string setDigitalInput(const Words& args);
+  std::string setAnalogInput(const Words& args);
+  std::string outputs(const Words& args);
+  std::string dropRtde(const Words& args);
+  std::string stallRtde(const Words& args);
+  std::string garbageRtde(const Words& args);
+  std::string dropCommand(const Words& args);
+  std::string timing(const Words& args);
+  std::string quit(const Words& args);
+
+  DashboardTargets t_;
+};
+}  // namespace kestrel_robot_sim
+
+#endif

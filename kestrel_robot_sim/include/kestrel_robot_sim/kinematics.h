@@ -1,0 +1,20 @@
+#ifndef KESTREL_ROBOT_SIM_KINEMATICS_H
+#define KESTREL_ROBOT_SIM_KINEMATICS_H
+
+#include <kestrel_robot_sim/arm.h>
+
+#include <array>
+
+namespace kestrel_robot_sim
+{
+/// A rotation matrix, row by row.
+using Rotation = std::array<std::array<double, 3>, 3>;
+
+/// The pose of tool0 in the base frame for joint positions q: x, y, z and the rotation vector.
+Vector6 tcpPose(const Joints& q);
+
+/// The rotation vector (axis times angle, angle 0 to pi) of a rotation matrix.
+std::array<double, 3> rotationVector(const Rotation& r);
+}  // namespace kestrel_robot_sim
+
+#endif

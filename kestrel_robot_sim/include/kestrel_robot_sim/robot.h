@@ -1,0 +1,151 @@
+#ifndef KESTREL_ROBOT_SIM_ROBOT_H
+#define KESTREL_ROBOT_SIM_ROBOT_H
+
+#include <kestrel_robot_sim/arm.h>
+#include <kestrel_robot_sim/command_frame.h>
+#include <kestrel_robot_sim/input_package.h>
+#include <kestrel_robot_sim/noise.h>
+#include <kestrel_robot_sim/runtime_state.h>
+#include <kestrel_robot_sim/sample.h>
+#include <kestrel_robot_sim/script.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrel_robot_sim
+{
+/// Samples that pausing, resuming and stopping each last.
+constexpr int kTransitionSamples = 10;
+
+/// How the robot starts.
+struct RobotConfig
+{
+  Joints initial_joints = kDefaultInitialJoints;  ///< rad
+  double payload_kg = 0.0;                        ///< mass hanging at tool0
+  std::optional<uint64_t> seed;                   ///< set: reproducible noise on the force readings
+  double rate = 500.0;                            ///< samples per second
+};
+
+/// The command connection that the running control program wants.
+struct CommandTarget
+{
+  uint64_t generation;  ///< which program start this connection belongs to
+  std::string host;
+  uint16_t port;
+};
+
+/// The outcome of an operator request.
+struct Reply
+{
+  bool done;         ///< false: refused, nothing changed
+  std::string text;  ///< what happened or why not
+};
+
+/// The simulated controller: joints, program runtime state, watchdog, inputs and outputs. It owns no socket and
+/// reads no clock: time advances by one sample per step(), so the same calls give the same samples.
+/// Not thread-safe: callers serialise all calls.
+class Robot
+{
+public:
+  explicit Robot(const RobotConfig& config);
+
+  /// Advances by one sample (1/rate s): watchdog, motion, state transitions. Allocates nothing in steady state.
+  const Sample& step();
+  /// The values of the latest sample (or the initial ones).
+  const Sample& sample() const
+  {
+    return sample_;
+  }
+  /// Changes the samples per second from the next step on; the timestamp goes on without a jump.
+  void setRate(double hz);
+  /// Samples per second.
+  double rate() const
+  {
+    return rate_;
+  }
+
+  /// The runtime state.
+  RuntimeState state() const
+  {
+    return state_;
+  }
+  /// True while a control program runs (playing, pausing, paused or resuming).
+  bool programRunning() const;
+
+  /// Applies the statements of a received script; a control program becomes the loaded program and starts,
+  /// ending a running one first.
+  void runScript(const Script& script);
+  /// The command connection that the running program wants; empty when no program runs.
+  const std::optional<CommandTarget>& commandTarget() const
+  {
+    return command_target_;
+  }
+  /// Changes whenever commandTarget() changes.
+  uint64_t commandEpoch() const
+  {
+    return command_epoch_;
+  }
+  /// A frame that arrived on the connection of that generation.
+  void commandFrame(uint64_t generation, const CommandFrame& frame);
+  /// The connection of that generation failed or closed: the program ends.
+  void commandEnded(uint64_t generation, const std::string& reason);
+
+  /// Runs the loaded program or resumes a paused one.
+  Reply play();
+  /// Pauses the running program.
+  Reply pause();
+  /// Ends the running program.
+  Reply stop();
+  /// The robot's own speed scaling, 0 to 1.
+  Reply setSpeedScaling(double value);
+  /// The speed slider, 0 to 1.
+  Reply setSpeedSlider(double value);
+  /// Moves the arm by hand; only while stopped.
+  Reply setJoints(const Joints& q);
+  /// A blocked joint stops following its target.
+  Reply setJointBlocked(size_t joint, bool blocked);
+  /// Digital input 0-17.
+  Reply setDigitalInput(size_t index, bool value);
+  /// Standard analog input 0 or 1, in V or A.
+  Reply setAnalogInput(size_t index, double value);
+  /// Applies an RTDE input package; the parts refused and why ("" when everything was taken).
+  std::string applyInput(const InputPackage& input);
+
+private:
+  void startProgram();
+  void endProgram(const std::string& reason);
+  void applyEffects(const Script& script);
+  void setTransition(RuntimeState state);
+  void advanceTransition();
+  double speedFactor() const;
+  void move();
+  void updateForce();
+  void updateTool();
+  void setOutputBits(uint8_t mask, uint8_t values, unsigned first_bit);
+  std::string setAnalogOutputs(const InputPackage& input);
+  int64_t watchdogSamples() const;
+
+  RobotConfig config_;
+  Sample sample_;
+  double rate_;
+  double time_base_ = 0.0;          ///< timestamp at the last rate change
+  uint64_t samples_at_rate_ = 0;    ///< samples since the last rate change
+  RuntimeState state_ = RuntimeState::STOPPED;
+  int countdown_ = 0;               ///< samples left in a transition state
+  std::array<bool, kJointCount> blocked_{};
+  bool tool_communication_ = false;
+  std::optional<Noise> noise_;
+
+  std::optional<Script> loaded_;    ///< the last control program received
+  bool start_pending_ = false;      ///< start the loaded program once stopped
+  uint64_t generation_ = 0;         ///< counts program starts
+  std::optional<CommandTarget> command_target_;
+  uint64_t command_epoch_ = 0;
+  int32_t watchdog_ms_ = 0;         ///< the last frame's watchdog
+  int64_t watchdog_left_ = 0;       ///< samples until the watchdog fires
+  uint64_t refused_frames_ = 0;     ///< malformed frames of the running program
+};
+}  // namespace kestrel_robot_sim
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef KESTREL_ROBOT_SIM_RTDE_SERVER_H
+#define KESTREL_ROBOT_SIM_RTDE_SERVER_H
+
+#include <kestrel_robot_sim/options.h>
+#include <kestrel_robot_sim/robot.h>
+#include <kestrel_robot_sim/rtde_session.h>
+#include <kestrel_robot_sim/session_set.h>
+
+#include <cstdint>
+
+namespace kestrel_robot_sim
+{
+/// The RTDE port: its clients, the output stream to all of them and the faults injected into it.
+/// Not thread-safe: callers serialise all calls.
+class RtdeServer
+{
+public:
+  /// Takes over listen_fd.
+  RtdeServer(int listen_fd, Robot& robot, const Options& options);
+
+  /// The clients.
+  SessionSet<RtdeSession>& sessions()
+  {
+    return sessions_;
+  }
+  /// Accepts a waiting client.
+  void accept()
+  {
+    sessions_.accept(context_);
+  }
+  /// Sends one sample to every streaming client, unless a stall holds the stream back.
+  void broadcast(const Sample& sample);
+  /// Closes every client connection; how many there were.
+  size_t dropAll();
+  /// Sends no sample for that long (the samples of that time are lost, as on a stalled network).
+  void stall(uint32_t ms);
+  /// Sends malformed packets to every client; how many clients got them.
+  size_t garbage(Garbage garbage);
+
+private:
+  bool inputInUse(std::string_view field, const void* asker);
+
+  Robot& robot_;
+  RtdeContext context_;
+  SessionSet<RtdeSession> sessions_;
+  uint64_t stall_samples_ = 0;  ///< samples still held back
+};
+}  // namespace kestrel_robot_sim
+
+#endif

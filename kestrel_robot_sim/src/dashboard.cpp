@@ -1,0 +1,272 @@
+#include <kestrel_robot_sim/dashboard.h>
+#include <kestrel_robot_sim/log.h>
+#include <kestrel_robot_sim/text.h>
+
+#include <mutex>
+
+namespace kestrel_robot_sim
+{
+namespace
+{
+using Lock = std::lock_guard<PiMutex>;
+
+std::string answer(const Reply& reply)
+{
+  return (reply.done ? "ok " : "error: ") + reply.text;
+}
+
+bool parseIndex(std::string_view text, size_t& index)
+{
+  int64_t value = 0;
+  if (!parseInteger(text, 0, 1000, value))
+  {
+    return false;
+  }
+  index = static_cast<size_t>(value);
+  return true;
+}
+
+/// Splits a line at runs of spaces and tabs.
+std::vector<std::string_view> words(std::string_view line)
+{
+  std::vector<std::string_view> result;
+  for (const std::string_view piece : split(line, ' '))
+  {
+    for (const std::string_view word : split(piece, '\t'))
+    {
+      if (!word.empty())
+      {
+        result.push_back(word);
+      }
+    }
+  }
+  return result;
+}
+}  // namespace
+
+void DashboardAnswer::deliver(Connection& connection) const
+{
+  const std::string text = line + "\n";
+  if (!connection.send(text.data(), text.size()))
+  {
+    connection.close("the client does not read its answers");
+  }
+  if (close)
+  {
+    connection.close("quit");
+  }
+}
+
+const Dashboard::Command Dashboard::kCommands[] = {
+  { "play", "", 0, 0, true, &Dashboard::play },
+  { "pause", "", 0, 0, true, &Dashboard::pause },
+  { "stop", "", 0, 0, true, &Dashboard::stop },
+  { "speed_scaling", " X (0 to 1)", 1, 1, true, &Dashboard::speedScaling },
+  { "speed_slider", " X (0 to 1)", 1, 1, true, &Dashboard::speedSlider },
+  { "runtime_state", "", 0, 0, false, &Dashboard::runtimeState },
+  { "program_running", "", 0, 0, false, &Dashboard::programRunning },
+  { "scripts", "", 0, 0, false, &Dashboard::scripts },
+  { "joints", "", 0, 0, false, &Dashboard::joints },
+  { "set_joints", " q1,q2,q3,q4,q5,q6", 1, 1, true, &Dashboard::setJoints },
+  { "block_joint", " N (0 to 5)", 1, 1, true, &Dashboard::blockJoint },
+  { "release_joint", " N (0 to 5)", 1, 1, true, &Dashboard::releaseJoint },
+  { "set_digital_input", " N (0 to 17) 0|1", 2, 2, true, &Dashboard::setDigitalInput },
+  { "set_analog_input", " N (0 or 1) VALUE", 2, 2, true, &Dashboard::setAnalogInput },
+  { "outputs", "", 0, 0, false, &Dashboard::outputs },
+  { "drop_rtde", "", 0, 0, true, &Dashboard::dropRtde },
+  { "stall_rtde", " MS (1 to 60000)", 1, 1, true, &Dashboard::stallRtde },
+  { "garbage_rtde", " [unknown_type|short_data|long_data|bad_text|framing|all]", 0, 1, true,
+    &Dashboard::garbageRtde },
+  { "drop_command", "", 0, 0, true, &Dashboard::dropCommand },
+  { "timing", "", 0, 0, false, &Dashboard::timing },
+  { "quit", "", 0, 0, false, &Dashboard::quit },
+};
+
+Dashboard::Dashboard(const DashboardTargets& targets) : t_(targets)
+{
+}
+
+DashboardAnswer Dashboard::execute(std::string_view line)
+{
+  const Words w = words(line);
+  const std::string_view name = w.empty() ? std::string_view() : w[0];
+  for (const Command& command : kCommands)
+  {
+    if (name != command.name)
+    {
+      continue;
+    }
+    const Words args(w.begin() + 1, w.end());
+    std::string text;
+    if (args.size() >= command.min_args && args.size() <= command.max_args)
+    {
+      text = (this->*command.run)(args);
+    }
+    text = text.empty() ? std::string("error: usage: ") + command.name + command.arguments : text;
+    if (command.logged)
+    {
+      logLine("dashboard: %s -> %s", std::string(trim(line)).c_str(), text.c_str());
+    }
+    return { text, command.run == &Dashboard::quit };
+  }
+  return { "unknown command: " + std::string(trim(line).substr(0, 80)), false };
+}
+
+std::string Dashboard::play(const Words&)
+{
+  Lock lock(t_.mutex);
+  return answer(t_.robot.play());
+}
+
+std::string Dashboard::pause(const Words&)
+{
+  Lock lock(t_.mutex);
+  return answer(t_.robot.pause());
+}
+
+std::string Dashboard::stop(const Words&)
+{
+  Lock lock(t_.mutex);
+  return answer(t_.robot.stop());
+}
+
+std::string Dashboard::speedScaling(const Words& args)
+{
+  double value = 0.0;
+  Lock lock(t_.mutex);
+  return parseDouble(args[0], value) ? answer(t_.robot.setSpeedScaling(value)) : "";
+}
+
+std::string Dashboard::speedSlider(const Words& args)
+{
+  double value = 0.0;
+  Lock lock(t_.mutex);
+  return parseDouble(args[0], value) ? answer(t_.robot.setSpeedSlider(value)) : "";
+}
+
+std::string Dashboard::runtimeState(const Words&)
+{
+  Lock lock(t_.mutex);
+  return "ok " + std::to_string(static_cast<uint32_t>(t_.robot.state()));
+}
+
+std::string Dashboard::programRunning(const Words&)
+{
+  Lock lock(t_.mutex);
+  return t_.robot.programRunning() ? "ok true" : "ok false";
+}
+
+std::string Dashboard::scripts(const Words&)
+{
+  return "ok " + t_.scripts.json();
+}
+
+std::string Dashboard::joints(const Words&)
+{
+  Lock lock(t_.mutex);
+  return "ok " + formatJoints(t_.robot.sample().actual_q);
+}
+
+std::string Dashboard::setJoints(const Words& args)
+{
+  Joints q{};
+  Lock lock(t_.mutex);
+  return parseJoints(args[0], q) ? answer(t_.robot.setJoints(q)) : "";
+}
+
+std::string Dashboard::blockJoint(const Words& args)
+{
+  size_t joint = 0;
+  Lock lock(t_.mutex);
+  return parseIndex(args[0], joint) ? answer(t_.robot.setJointBlocked(joint, true)) : "";
+}
+
+std::string Dashboard::releaseJoint(const Words& args)
+{
+  size_t joint = 0;
+  Lock lock(t_.mutex);
+  return parseIndex(args[0], joint) ? answer(t_.robot.setJointBlocked(joint, false)) : "";
+}
+
+std::string Dashboard::setDigitalInput(const Words& args)
+{
+  size_t index = 0;
+  if (!parseIndex(args[0], index) || (args[1] != "0" && args[1] != "1"))
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  return answer(t_.robot.setDigitalInput(index, args[1] == "1"));
+}
+
+std::string Dashboard::setAnalogInput(const Words& args)
+{
+  size_t index = 0;
+  double value = 0.0;
+  if (!parseIndex(args[0], index) || !parseDouble(args[1], value))
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  return answer(t_.robot.setAnalogInput(index, value));
+}
+
+std::string Dashboard::outputs(const Words&)
+{
+  Lock lock(t_.mutex);
+  const Sample& s = t_.robot.sample();
+  return "ok digital=" + std::to_string(s.digital_output_bits) + " analog0=" + formatDouble(s.analog_output[0]) +
+         " analog1=" + formatDouble(s.analog_output[1]) + " tool_voltage=" + std::to_string(s.tool_output_voltage);
+}
+
+std::string Dashboard::dropRtde(const Words&)
+{
+  Lock lock(t_.mutex);
+  const size_t count = t_.rtde.dropAll();
+  return count > 0 ? "ok dropped " + std::to_string(count) + " RTDE connection(s)" : "error: no RTDE client";
+}
+
+std::string Dashboard::stallRtde(const Words& args)
+{
+  int64_t ms = 0;
+  if (!parseInteger(args[0], 1, 60000, ms))
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  t_.rtde.stall(static_cast<uint32_t>(ms));
+  return "ok no RTDE output for " + std::to_string(ms) + " ms";
+}
+
+std::string Dashboard::garbageRtde(const Words& args)
+{
+  Garbage garbage = Garbage::ALL;
+  if (!args.empty() && !parseGarbage(args[0], garbage))
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  const size_t count = t_.rtde.garbage(garbage);
+  return count > 0 ? "ok garbage sent to " + std::to_string(count) + " RTDE connection(s)" : "error: no RTDE client";
+}
+
+std::string Dashboard::dropCommand(const Words&)
+{
+  Lock lock(t_.mutex);
+  return t_.link.drop(t_.robot) ? "ok command connection dropped" : "error: no command connection";
+}
+
+std::string Dashboard::timing(const Words&)
+{
+  Lock lock(t_.mutex);
+  const PacerStats& s = t_.timing;
+  return "ok rate=" + formatDouble(t_.robot.rate()) + " samples=" + std::to_string(s.samples) +
+         " late=" + std::to_string(s.late) + " skipped=" + std::to_string(s.skipped) +
+         " max_lateness_us=" + formatDouble(static_cast<double>(s.max_lateness_ns) / 1000.0);
+}
+
+std::string Dashboard::quit(const Words&)
+{
+  return "ok bye";
+}
+}  // namespace kestrel_robot_sim

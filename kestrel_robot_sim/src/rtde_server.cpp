@@ -1,0 +1,74 @@
+#include <kestrel_robot_sim/rtde_server.h>
+
+#include <cmath>
+
+namespace kestrel_robot_sim
+{
+namespace
+{
+constexpr size_t kMaxClients = 8;
+}
+
+RtdeServer::RtdeServer(int listen_fd, Robot& robot, const Options& options)
+  : robot_(robot)
+  , context_{ robot, options.version, options.force_rate,
+              [this](std::string_view field, const void* asker) { return inputInUse(field, asker); } }
+  , sessions_("rtde", listen_fd, kMaxClients)
+{
+}
+
+void RtdeServer::broadcast(const Sample& sample)
+{
+  if (stall_samples_ > 0)
+  {
+    --stall_samples_;
+    return;
+  }
+  for (auto& session : sessions_)
+  {
+    session->sendSample(sample);
+  }
+}
+
+size_t RtdeServer::dropAll()
+{
+  size_t count = 0;
+  for (auto& session : sessions_)
+  {
+    count += session->connection().closed() ? 0 : 1;
+    session->connection().close("dropped from the dashboard");
+  }
+  return count;
+}
+
+void RtdeServer::stall(uint32_t ms)
+{
+  stall_samples_ = static_cast<uint64_t>(std::ceil(ms * robot_.rate() / 1000.0));
+}
+
+size_t RtdeServer::garbage(Garbage garbage)
+{
+  size_t count = 0;
+  for (auto& session : sessions_)
+  {
+    if (!session->connection().closed())
+    {
+      session->sendGarbage(garbage);
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool RtdeServer::inputInUse(std::string_view field, const void* asker)
+{
+  for (auto& session : sessions_)
+  {
+    if (session.get() != asker && !session->connection().closed() && session->writesInput(field))
+    {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace kestrel_robot_sim
