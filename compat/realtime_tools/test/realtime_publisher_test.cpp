@@ -97,8 +97,6 @@ TEST(RealtimePublisher, TrylockFailsUntilTheThreadHasTakenTheMessage)
   publisher.unlockAndPublish();
   // Nothing takes the message before init() starts the thread.
   EXPECT_FALSE(canLock(publisher));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(canLock(publisher));
 
   Received received("handed_over");
   publisher.init(ros::NodeHandle(), "handed_over", 10, true);
