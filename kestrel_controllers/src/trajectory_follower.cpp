@@ -16,9 +16,13 @@ TrajectoryFollower::TrajectoryFollower(std::size_t joints, double stop_duration)
   rampToStop(rest_, 0.0);
 }
 
-std::unique_ptr<TrajectoryCommand> TrajectoryFollower::submit(std::unique_ptr<TrajectoryCommand> command)
+void TrajectoryFollower::submit(std::unique_ptr<TrajectoryCommand> command)
 {
-  return handover_.offer(std::move(command));
+  const std::unique_ptr<TrajectoryCommand> displaced = handover_.offer(std::move(command));
+  if (displaced && displaced->status)
+  {
+    displaced->status->finish(GoalOutcome::replaced);
+  }
 }
 
 std::unique_ptr<TrajectoryCommand> TrajectoryFollower::withdraw(const GoalStatus& status)

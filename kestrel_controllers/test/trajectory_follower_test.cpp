@@ -238,7 +238,9 @@ TEST_F(FollowerTest, GoalStampedAheadWaitsWhileTheRunningOneGoesOn)
   runUntilDone(*second);
   EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
 
+  auto displaced = submit({ 1.0, 1.0 }, 0.5, now + ros::Duration(0.1));
   auto withdrawn = submit({ 1.0, 1.0 }, 0.5, now + ros::Duration(0.1));
+  EXPECT_EQ(displaced->outcome(), GoalOutcome::replaced);
   EXPECT_TRUE(follower.withdraw(*withdrawn));
   runFor(0.3);
   EXPECT_EQ(withdrawn->outcome(), GoalOutcome::running);  // never seen by the loop: the server reports it

@@ -24,9 +24,9 @@ public:
   /// For `joints` joints; cancels ramp to a stop within `stop_duration` seconds of trajectory time.
   TrajectoryFollower(std::size_t joints, double stop_duration);
 
-  /// Hands `command` to the loop; it takes effect at its start time. Returns the command it displaces before
-  /// that happened, if any.
-  std::unique_ptr<TrajectoryCommand> submit(std::unique_ptr<TrajectoryCommand> command);
+  /// Hands `command` to the loop; it takes effect at its start time. A command still waiting is dropped and its
+  /// goal counts as replaced.
+  void submit(std::unique_ptr<TrajectoryCommand> command);
   /// Takes back the command of `status` if it has not taken effect yet.
   std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
 
