@@ -58,37 +58,38 @@ Vector6 tcpPose(const Joints& q)
 
 std::array<double, 3> rotationVector(const Rotation& r)
 {
-  const double cos_angle = std::clamp((r[0][0] + r[1][1] + r[2][2] - 1.0) / 2.0, -1.0, 1.0);
-  const double angle = std::acos(cos_angle);
-  // Twice the sine of the angle times the axis.
+  // R = cos I + sin [axis]x + (1 - cos) axis axis^T: the skew part holds 2 sin axis, the trace 1 + 2 cos.
   const std::array<double, 3> skew = { r[2][1] - r[1][2], r[0][2] - r[2][0], r[1][0] - r[0][1] };
-  if (angle < 1e-9)
+  const double sine = std::sqrt(skew[0] * skew[0] + skew[1] * skew[1] + skew[2] * skew[2]) / 2.0;
+  const double cosine = (r[0][0] + r[1][1] + r[2][2] - 1.0) / 2.0;
+  const double angle = std::atan2(sine, cosine);
+  if (cosine > 0.0)
   {
-    return { skew[0] / 2, skew[1] / 2, skew[2] / 2 };
-  }
-  if (angle < kPi - 1e-6)
-  {
-    const double scale = angle / (2.0 * std::sin(angle));
+    // Below 90 degrees the skew part is well conditioned; near 0 it is the rotation vector to first order.
+    const double scale = sine < 1e-12 ? 0.5 : angle / (2.0 * sine);
     return { skew[0] * scale, skew[1] * scale, skew[2] * scale };
   }
-  // Near pi the skew part vanishes; the symmetric part R + I = 2 axis axis^T holds the axis.
-  size_t i = 0;
-  for (size_t k = 1; k < 3; ++k)
+  // Above 90 degrees the symmetric part (1 - cos) axis axis^T is the better conditioned one.
+  Rotation outer{};
+  size_t largest = 0;
+  for (size_t i = 0; i < 3; ++i)
   {
-    i = r[k][k] > r[i][i] ? k : i;
+    for (size_t j = 0; j < 3; ++j)
+    {
+      outer[i][j] = ((r[i][j] + r[j][i]) / 2.0 - (i == j ? cosine : 0.0)) / (1.0 - cosine);
+    }
+    largest = outer[i][i] > outer[largest][largest] ? i : largest;
   }
   std::array<double, 3> axis{};
-  axis[i] = std::sqrt(std::max(0.0, (r[i][i] + 1.0) / 2.0));
+  const double pivot = std::sqrt(std::max(0.0, outer[largest][largest]));
   for (size_t k = 0; k < 3; ++k)
   {
-    if (k != i)
-    {
-      axis[k] = (r[i][k] + r[k][i]) / (4.0 * axis[i]);
-    }
+    axis[k] = k == largest ? pivot : outer[largest][k] / pivot;
   }
   const double norm = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-  // The skew part, tiny as it is, still tells the sense of the rotation.
-  const double sense = axis[0] * skew[0] + axis[1] * skew[1] + axis[2] * skew[2] < 0 ? -1.0 : 1.0;
-  return { sense * axis[0] * angle / norm, sense * axis[1] * angle / norm, sense * axis[2] * angle / norm };
+  // The skew part, however small, still tells the sense of the rotation.
+  const double sense = axis[0] * skew[0] + axis[1] * skew[1] + axis[2] * skew[2] < 0.0 ? -1.0 : 1.0;
+  const double scale = sense * angle / norm;
+  return { axis[0] * scale, axis[1] * scale, axis[2] * scale };
 }
 }  // namespace kestrel_robot_sim
