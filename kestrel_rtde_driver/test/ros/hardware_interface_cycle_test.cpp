@@ -500,9 +500,3 @@ TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
   EXPECT_FALSE(io_result.success);
   EXPECT_TRUE(driverScript().sends.empty());
 }
-
-int main(int argc, char** argv)
-{
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,224 @@
+// Cost of the node's cyclic path on prepared samples (the scripted driver stand-in serves them without a robot):
+// one read, and one whole cycle of read, controller update (joint state and position controller) and write.
+// Each also counts the heap allocations that the control thread makes per cycle outside the sample itself.
+// Needs no robot; starts its own ROS master on port 12011.
+// Run: make bench, or devel/lib/kestrel_rtde_driver/bench_hardware_interface after a build.
+#include "scripted_driver.h"
+
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
+
+#include <benchmark/benchmark.h>
+#include <controller_manager/controller_manager.h>
+#include <ros/ros.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace
+{
+// Counts allocations of the thread that set counting, so that the publishers' threads do not show.
+thread_local bool counting = false;
+thread_local uint64_t allocations = 0;
+
+constexpr int MASTER_PORT = 12011;
+constexpr size_t SAMPLE_BATCH = 512;
+const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
+
+/// Serves the next samples: a batch made outside the timing whenever the stand-in has run out.
+void refillSamples(benchmark::State& state)
+{
+  auto& samples = kestrel_driver::driverScript().samples;
+  if (!samples.empty())
+  {
+    return;
+  }
+  state.PauseTiming();
+  for (size_t i = 0; i < SAMPLE_BATCH; ++i)
+  {
+    auto sample = kestrel_driver::fullSample();
+    sample->setData("actual_q", kestrel_driver::vector6d_t{ 0.1, -1.5, 1.5, -1.5, -1.5, 0.0 });
+    sample->setData("actual_TCP_pose", kestrel_driver::vector6d_t{ 0.4, 0.1, 0.3, 0.1, 3.0, 0.2 });
+    sample->setData("actual_TCP_force", kestrel_driver::vector6d_t{ 1, 2, 3, 0.1, 0.2, 0.3 });
+    samples.push_back(std::move(sample));
+  }
+  state.ResumeTiming();
+}
+
+/// The hardware interface on the stand-in, initialised, its program running, with a controller manager that runs a
+/// joint state controller and a position controller.
+struct Robot
+{
+  Robot() : root_nh("/bench"), robot_hw_nh("/bench/kestrel_hardware_interface")
+  {
+    robot_hw_nh.setParam("script_file", "script");
+    robot_hw_nh.setParam("output_recipe_file", "out");
+    robot_hw_nh.setParam("input_recipe_file", "in");
+    robot_hw_nh.setParam("use_tool_communication", false);
+    root_nh.setParam("hardware_interface/joints", JOINTS);
+    root_nh.setParam("joint_state_controller/type", "joint_state_controller/JointStateController");
+    root_nh.setParam("joint_state_controller/publish_rate", 500.0);
+    root_nh.setParam("position_controller/type", "position_controllers/JointGroupPositionController");
+    root_nh.setParam("position_controller/joints", JOINTS);
+    if (!hw.init(root_nh, robot_hw_nh))
+    {
+      throw std::runtime_error("init failed");
+    }
+    hw.handleRobotProgramState(true);
+    cm.reset(new controller_manager::ControllerManager(&hw, root_nh));
+    if (!cm->loadController("joint_state_controller") || !cm->loadController("position_controller"))
+    {
+      throw std::runtime_error("controllers did not load");
+    }
+    std::atomic<bool> answered(false);
+    bool switched = false;
+    std::thread requester([&] {
+      switched = cm->switchController({ "joint_state_controller", "position_controller" }, {}, 2);
+      answered = true;
+    });
+    // The switch is carried out by the loop's update.
+    while (!answered)
+    {
+      cycle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    requester.join();
+    if (!switched)
+    {
+      throw std::runtime_error("controllers did not start");
+    }
+  }
+
+  /// One cycle as the node runs it; serves a sample when none is prepared.
+  void cycle()
+  {
+    auto& samples = kestrel_driver::driverScript().samples;
+    if (samples.empty())
+    {
+      samples.push_back(kestrel_driver::fullSample());
+    }
+    hw.read(ros::Time::now(), period);
+    cm->update(ros::Time::now(), period, hw.shouldResetControllers());
+    hw.write(ros::Time::now(), period);
+  }
+
+  ros::NodeHandle root_nh;
+  ros::NodeHandle robot_hw_nh;
+  kestrel_driver::HardwareInterface hw;
+  std::unique_ptr<controller_manager::ControllerManager> cm;
+  ros::Duration period{ 0.002 };
+};
+
+Robot* robot = nullptr;
+
+void BM_Read(benchmark::State& state)
+{
+  uint64_t counted = 0;
+  const ros::Time time(1.0);
+  const ros::Duration period(0.002);
+  for (auto _ : state)
+  {
+    refillSamples(state);
+    allocations = 0;
+    counting = true;
+    robot->hw.read(time, period);
+    counting = false;
+    counted += allocations;
+  }
+  state.counters["allocations/read"] = benchmark::Counter(static_cast<double>(counted) / state.iterations());
+}
+BENCHMARK(BM_Read);
+
+void BM_ControlCycle(benchmark::State& state)
+{
+  uint64_t counted = 0;
+  const uint64_t commands_before = kestrel_driver::driverScript().joint_commands;
+  for (auto _ : state)
+  {
+    refillSamples(state);
+    allocations = 0;
+    counting = true;
+    robot->cycle();
+    counting = false;
+    counted += allocations;
+  }
+  state.counters["allocations/cycle"] = benchmark::Counter(static_cast<double>(counted) / state.iterations());
+  state.counters["commands/cycle"] = benchmark::Counter(
+      static_cast<double>(kestrel_driver::driverScript().joint_commands - commands_before) / state.iterations());
+}
+BENCHMARK(BM_ControlCycle);
+
+/// A ROS master of the benchmark's own; ends with it.
+class Master
+{
+public:
+  Master() : pid_(fork())
+  {
+    if (pid_ == 0)
+    {
+      const std::string port = std::to_string(MASTER_PORT);
+      execlp("rosmaster", "rosmaster", "--core", "-p", port.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setenv("ROS_MASTER_URI", ("http://127.0.0.1:" + std::to_string(MASTER_PORT)).c_str(), 1);
+  }
+  ~Master()
+  {
+    kill(pid_, SIGINT);
+    waitpid(pid_, nullptr, 0);
+  }
+
+private:
+  pid_t pid_;
+};
+}  // namespace
+
+void* operator new(size_t size)
+{
+  if (counting)
+  {
+    ++allocations;
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+  {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+  std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+  std::free(p);
+}
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  Master master;
+  ros::init(argc, argv, "bench_hardware_interface", ros::init_options::NoSigintHandler);
+  ros::Time::init();
+  while (!ros::master::check())
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ros::AsyncSpinner spinner(1);
+  spinner.start();
+  {
+    Robot bench_robot;
+    robot = &bench_robot;
+    benchmark::RunSpecifiedBenchmarks();
+    robot = nullptr;
+  }
+  spinner.stop();
+  return 0;
+}
