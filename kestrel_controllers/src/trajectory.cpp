@@ -78,16 +78,15 @@ void Trajectory::rampToStop(const TrajectoryPoint& from, double duration)
 
 void Trajectory::sample(double time, TrajectoryPoint& out) const
 {
-  auto segment = std::lower_bound(segments_.begin(), segments_.end(), time,
-                                  [](const Segment& s, double t) { return s.end < t; });
-  if (segment == segments_.end())
-  {
-    --segment;
-  }
   out.time = time;
-  for (std::size_t j = 0; j < segment->joints.size(); ++j)
+  const TrajectoryPoint& last = waypoints_.back();
+  const bool ended = time >= last.time;
+  const auto segment = std::lower_bound(segments_.begin(), segments_.end(), time,
+                                        [](const Segment& s, double t) { return s.end < t; });
+  for (std::size_t j = 0; j < last.position.size(); ++j)
   {
-    const JointSample s = segment->joints[j].sample(time - segment->start);
+    // Once ended it holds the last waypoint, at rest unless that waypoint gives a velocity.
+    const JointSample s = ended ? jointOf(last, j) : segment->joints[j].sample(time - segment->start);
     out.position[j] = s.position;
     out.velocity[j] = s.velocity;
     out.acceleration[j] = s.acceleration;

@@ -105,6 +105,21 @@ TEST(Trajectory, IsContinuousThroughWaypointsAndHoldsTheLastOneAfterTheEnd)
   EXPECT_EQ(late.time, 10.0);
 }
 
+// A linear segment moves at constant speed up to its last waypoint; holding there must read as standing still,
+// or a goal's stopped-velocity check could never pass.
+TEST(Trajectory, EndOfPositionsOnlyTrajectoryIsAtRest)
+{
+  Trajectory t({ waypoint(1.0, { 1.0, -2.0 }) });
+  t.begin(state({ 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }));
+  EXPECT_NEAR(sampled(t, 0.999).velocity[1], -2.0, 1e-12);
+  for (double time : { 1.0, 3.0 })
+  {
+    const TrajectoryPoint end = sampled(t, time);
+    EXPECT_EQ(end.position, (std::vector<double>{ 1.0, -2.0 }));
+    EXPECT_EQ(end.velocity, (std::vector<double>{ 0.0, 0.0 }));
+  }
+}
+
 TEST(Trajectory, RampToStopComesToRestWithinItsDurationWithoutTurningBack)
 {
   Trajectory ramp = Trajectory::stopRamp(2);

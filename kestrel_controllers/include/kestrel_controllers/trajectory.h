@@ -27,7 +27,8 @@ public:
   /// Makes this one-waypoint trajectory bring `from` to rest within `duration` at a steady deceleration,
   /// and begins it; a duration of zero holds the position of `from`.
   void rampToStop(const TrajectoryPoint& from, double duration);
-  /// Writes the state at `time` into `out` (all quantities sized); past the end it holds the last waypoint.
+  /// Writes the state at `time` into `out` (all quantities sized); from the end on it holds the last waypoint,
+  /// with the velocity and acceleration that waypoint gives, else zero.
   void sample(double time, TrajectoryPoint& out) const;
 
   /// Whether there are no waypoints.

@@ -1,0 +1,304 @@
+#include "simulated_arm.h"
+
+#include <kestrel_controllers/scaled_joint_trajectory_controller.h>
+
+#include <actionlib/client/simple_action_client.h>
+#include <control_msgs/FollowJointTrajectoryAction.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+using actionlib::SimpleClientGoalState;
+using control_msgs::FollowJointTrajectoryGoal;
+using control_msgs::FollowJointTrajectoryResult;
+
+namespace
+{
+const std::vector<std::string> joints = { "shoulder", "elbow", "wrist" };
+const double path_tolerance = 0.1;
+
+/// A goal through three waypoints whose joints move in different proportions, so the path bends.
+FollowJointTrajectoryGoal bentGoal()
+{
+  FollowJointTrajectoryGoal goal;
+  goal.trajectory.joint_names = joints;
+  const std::vector<std::pair<double, std::vector<double>>> waypoints = {
+    { 0.3, { 0.3, 0.05, -0.1 } }, { 0.6, { 0.4, 0.35, -0.2 } }, { 0.9, { 0.6, 0.4, 0.1 } }
+  };
+  for (const auto& w : waypoints)
+  {
+    trajectory_msgs::JointTrajectoryPoint p;
+    p.time_from_start = ros::Duration(w.first);
+    p.positions = w.second;
+    goal.trajectory.points.push_back(p);
+  }
+  return goal;
+}
+
+/// How far the furthest of `path`'s positions lies from the polyline through `reference`.
+double deviation(const std::vector<SimulatedArm::Cycle>& path, const std::vector<SimulatedArm::Cycle>& reference)
+{
+  double worst = 0.0;
+  for (const SimulatedArm::Cycle& c : path)
+  {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const SimulatedArm::Cycle& r : reference)
+    {
+      double d = 0.0;
+      for (std::size_t j = 0; j < joints.size(); ++j)
+      {
+        d = std::max(d, std::abs(c.position[j] - r.position[j]));
+      }
+      nearest = std::min(nearest, d);
+    }
+    worst = std::max(worst, nearest);
+  }
+  return worst;
+}
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+  using Client = actionlib::SimpleActionClient<control_msgs::FollowJointTrajectoryAction>;
+
+  void SetUp() override
+  {
+    static int instance = 0;
+    ns = "/trajectory_controller_" + std::to_string(instance++);
+    ros::NodeHandle nh(ns);
+    nh.setParam("joints", joints);
+    nh.setParam("constraints/goal_time", 0.5);
+    nh.setParam("constraints/stopped_velocity_tolerance", 0.05);
+    for (const std::string& joint : joints)
+    {
+      nh.setParam("constraints/" + joint + "/trajectory", path_tolerance);
+      nh.setParam("constraints/" + joint + "/goal", 0.01);
+    }
+    nh.setParam("stop_trajectory_duration", 0.3);
+    nh.setParam("action_monitor_rate", 50.0);
+    ros::NodeHandle root;
+    controller_interface::ControllerBase::ClaimedResources claims;
+    ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
+    arm.run(controller);
+    client = std::make_unique<Client>(ns + "/follow_joint_trajectory");
+    ASSERT_TRUE(client->waitForServer(ros::Duration(10.0)));
+  }
+
+  /// Sends `goal` and waits for its end; returns how long that took.
+  double execute(const FollowJointTrajectoryGoal& goal, double at_most = 10.0)
+  {
+    const ros::WallTime start = ros::WallTime::now();
+    client->sendGoal(goal);
+    EXPECT_TRUE(client->waitForResult(ros::Duration(at_most)));
+    return (ros::WallTime::now() - start).toSec();
+  }
+
+  /// The cycles from `from` on.
+  std::vector<SimulatedArm::Cycle> cyclesFrom(std::size_t from) const
+  {
+    const std::vector<SimulatedArm::Cycle> all = arm.cycles();
+    return std::vector<SimulatedArm::Cycle>(all.begin() + std::min(from, all.size()), all.end());
+  }
+
+  kestrel_controllers::ScaledJointTrajectoryController controller;  // outlives the arm's loop
+  SimulatedArm arm{ joints };
+  std::string ns;
+  std::unique_ptr<Client> client;
+};
+
+TEST_F(ControllerTest, HalfSpeedTakesTwiceAsLongOnTheSamePathAndBothSucceed)
+{
+  const double full = execute(bentGoal());
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
+  const std::vector<SimulatedArm::Cycle> reference = arm.cycles();
+
+  const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
+  arm.setScaling(0.5);
+  const double half = execute(bentGoal());
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
+  EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::SUCCESSFUL);
+
+  EXPECT_NEAR(half / full, 2.0, 0.25) << full << " s, then " << half << " s";
+  EXPECT_LT(deviation(cyclesFrom(back), reference), 0.01);
+  EXPECT_NEAR(arm.position()[2], 0.1, 0.01);
+}
+
+TEST_F(ControllerTest, PauseStopsTheMotionAndPlayFinishesOnTheSamePath)
+{
+  execute(bentGoal());
+  const std::vector<SimulatedArm::Cycle> reference = arm.cycles();
+  const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
+
+  client->sendGoal(bentGoal());
+  ros::WallDuration(0.4).sleep();
+  arm.setScaling(0.0);
+  ros::WallDuration(0.2).sleep();  // let it come to rest
+  const std::vector<double> paused_at = arm.position();
+  ros::WallDuration(1.5).sleep();  // far longer than the goal time
+  EXPECT_EQ(arm.position(), paused_at);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::ACTIVE);
+
+  arm.setScaling(1.0);
+  EXPECT_TRUE(client->waitForResult(ros::Duration(5.0)));
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
+  EXPECT_LT(deviation(cyclesFrom(back), reference), 0.01);
+}
+
+TEST_F(ControllerTest, BlockedJointAbortsWithPathToleranceViolatedNamingTheJoint)
+{
+  client->sendGoal(bentGoal());
+  ros::WallDuration(0.2).sleep();
+  arm.block(1);
+  EXPECT_TRUE(client->waitForResult(ros::Duration(5.0)));
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
+  EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::PATH_TOLERANCE_VIOLATED);
+  const std::string& why = client->getResult()->error_string;
+  EXPECT_NE(why.find("joint 'elbow' position error 0.1"), std::string::npos) << why;
+  EXPECT_NE(why.find("exceeds 0.1 rad"), std::string::npos) << why;
+}
+
+TEST_F(ControllerTest, RestartHoldsThePositionTheArmWasMovedToUntilANewGoalComes)
+{
+  client->sendGoal(bentGoal());
+  ros::WallDuration(0.3).sleep();
+  const std::vector<double> moved = { -0.2, 0.25, 0.4 };
+  const std::size_t restarted = arm.restartAt(moved);
+  ros::WallDuration(0.5).sleep();
+  const std::vector<SimulatedArm::Cycle> after = cyclesFrom(restarted);
+  ASSERT_GT(after.size(), 100u);
+  for (const SimulatedArm::Cycle& c : after)
+  {
+    for (std::size_t j = 0; j < joints.size(); ++j)
+    {
+      ASSERT_NEAR(c.command[j], moved[j], 1e-6);
+      ASSERT_NEAR(c.position[j], moved[j], 1e-6);
+    }
+  }
+  EXPECT_TRUE(client->waitForResult(ros::Duration(1.0)));
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
+}
+
+TEST_F(ControllerTest, InvalidGoalsAreRejectedWithTheirErrorCodes)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(FollowJointTrajectoryGoal&)> spoil;
+    int32_t error_code;
+  };
+  const Case cases[] = {
+    { "unknown joint", [](auto& g) { g.trajectory.joint_names[0] = "knee"; }, FollowJointTrajectoryResult::INVALID_JOINTS },
+    { "missing joint",
+      [](auto& g) {
+        g.trajectory.joint_names.pop_back();
+        for (auto& p : g.trajectory.points)
+          p.positions.pop_back();
+      },
+      FollowJointTrajectoryResult::INVALID_JOINTS },
+    { "times not increasing", [](auto& g) { g.trajectory.points[2].time_from_start = ros::Duration(0.6); },
+      FollowJointTrajectoryResult::INVALID_GOAL },
+    { "sizes do not match", [](auto& g) { g.trajectory.points[1].velocities = { 0.0 }; },
+      FollowJointTrajectoryResult::INVALID_GOAL },
+    { "stamp too old", [](auto& g) { g.trajectory.header.stamp = ros::Time::now() - ros::Duration(5.0); },
+      FollowJointTrajectoryResult::OLD_HEADER_TIMESTAMP },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    FollowJointTrajectoryGoal goal = bentGoal();
+    c.spoil(goal);
+    execute(goal, 5.0);
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+    EXPECT_EQ(client->getResult()->error_code, c.error_code);
+    EXPECT_FALSE(client->getResult()->error_string.empty());
+  }
+  EXPECT_EQ(arm.position(), (std::vector<double>{ 0.0, 0.0, 0.0 }));
+}
+
+TEST_F(ControllerTest, CancelRampsToAStopWithoutAJump)
+{
+  client->sendGoal(bentGoal());
+  ros::WallDuration(0.45).sleep();
+  const std::size_t canceled = arm.cycles().size();
+  client->cancelGoal();
+  EXPECT_TRUE(client->waitForResult(ros::Duration(2.0)));
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
+  ros::WallDuration(0.5).sleep();
+  const std::vector<SimulatedArm::Cycle> after = cyclesFrom(canceled);
+  double largest_step = 0.0;
+  for (std::size_t i = 1; i < after.size(); ++i)
+  {
+    largest_step = std::max(largest_step, std::abs(after[i].command[1] - after[i - 1].command[1]));
+  }
+  EXPECT_LT(largest_step, 1.0 * 0.002 * 1.05);  // never faster than the joint moved along the path
+  EXPECT_EQ(after[after.size() - 1].command, after[after.size() - 50].command);
+  EXPECT_LT(arm.position()[1], 0.4 - 0.01);  // stopped before the goal
+}
+
+TEST_F(ControllerTest, TrajectoryOnTheCommandTopicMovesTheArmAndStateIsPublished)
+{
+  ros::NodeHandle nh(ns);
+  control_msgs::JointTrajectoryControllerStateConstPtr state;
+  ros::Subscriber sub = nh.subscribe<control_msgs::JointTrajectoryControllerState>(
+      "state", 1, [&state](const control_msgs::JointTrajectoryControllerStateConstPtr& msg) { state = msg; });
+  ros::Publisher pub = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
+  for (int i = 0; i < 100 && pub.getNumSubscribers() == 0; ++i)
+  {
+    ros::WallDuration(0.05).sleep();
+  }
+  pub.publish(bentGoal().trajectory);
+  ros::WallDuration(1.5).sleep();
+  EXPECT_NEAR(arm.position()[0], 0.6, 1e-3);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->joint_names, joints);
+  EXPECT_NEAR(state->actual.positions[0], 0.6, 1e-3);
+  EXPECT_NEAR(state->desired.positions[2], 0.1, 1e-9);
+}
+
+TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(ros::NodeHandle&)> configure;
+  };
+  const Case cases[] = {
+    { "no joints", [](ros::NodeHandle&) {} },
+    { "a joint twice", [](ros::NodeHandle& nh) { nh.setParam("joints", std::vector<std::string>{ "elbow", "elbow" }); } },
+    { "a joint the robot lacks",
+      [](ros::NodeHandle& nh) { nh.setParam("joints", std::vector<std::string>{ "elbow", "knee" }); } },
+    { "a negative tolerance",
+      [](ros::NodeHandle& nh) {
+        nh.setParam("joints", joints);
+        nh.setParam("constraints/wrist/goal", -0.1);
+      } },
+  };
+  int instance = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    ros::NodeHandle nh("/refused_" + std::to_string(instance++));
+    c.configure(nh);
+    SimulatedArm arm(joints);
+    kestrel_controllers::ScaledJointTrajectoryController controller;
+    ros::NodeHandle root;
+    controller_interface::ControllerBase::ClaimedResources claims;
+    EXPECT_FALSE(controller.initRequest(&arm, root, nh, claims));
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  testing::InitGoogleTest(&argc, argv);
+  ros::init(argc, argv, "scaled_joint_trajectory_controller_test");
+  ros::AsyncSpinner spinner(2);
+  spinner.start();
+  const int result = RUN_ALL_TESTS();
+  spinner.stop();
+  ros::shutdown();
+  return result;
+}

@@ -1,0 +1,140 @@
+#ifndef KESTREL_CONTROLLERS_TEST_SIMULATED_ARM_H
+#define KESTREL_CONTROLLERS_TEST_SIMULATED_ARM_H
+
+#include <kestrel_controllers/scaled_joint_command_interface.h>
+#include <kestrel_controllers/speed_scaling_interface.h>
+
+#include <controller_interface/controller_base.h>
+#include <hardware_interface/robot_hw.h>
+#include <ros/ros.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// A robot for tests: each joint goes to its command at up to 2 rad/s times the speed scaling, unless blocked.
+/// A 500 Hz loop thread updates one controller, as a controller manager would, and records every cycle.
+class SimulatedArm : public hardware_interface::RobotHW
+{
+public:
+  /// What one cycle saw.
+  struct Cycle
+  {
+    std::vector<double> position;
+    std::vector<double> command;
+  };
+
+  explicit SimulatedArm(const std::vector<std::string>& joints)
+    : position_(joints.size()), velocity_(joints.size()), effort_(joints.size()), command_(joints.size())
+  {
+    for (std::size_t j = 0; j < joints.size(); ++j)
+    {
+      hardware_interface::JointStateHandle state(joints[j], &position_[j], &velocity_[j], &effort_[j]);
+      scaled_.registerHandle(kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_));
+    }
+    speed_.registerHandle(kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &scaling_));
+    registerInterface(&scaled_);
+    registerInterface(&speed_);
+  }
+
+  ~SimulatedArm() override
+  {
+    running_ = false;
+    if (loop_.joinable())
+    {
+      loop_.join();
+    }
+  }
+
+  /// Starts `controller` (set up on this arm) on the loop thread and keeps updating it.
+  void run(controller_interface::ControllerBase& controller)
+  {
+    controller_ = &controller;
+    loop_ = std::thread([this] { loop(); });
+  }
+
+  /// Sets the speed scaling.
+  void setScaling(double scaling)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scaling_ = scaling;
+  }
+
+  /// Stops joint `joint` where it is, or lets all move again for -1.
+  void block(int joint)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    blocked_ = joint;
+  }
+
+  /// Between two cycles: stops the controller, moves the arm to `position` by hand and starts the controller
+  /// again, as when the robot program stops and starts. Returns the index of the next cycle.
+  std::size_t restartAt(const std::vector<double>& position)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_->stopRequest(ros::Time::now());
+    std::copy(position.begin(), position.end(), position_.begin());
+    controller_->startRequest(ros::Time::now());
+    return cycles_.size();
+  }
+
+  /// The cycles recorded so far.
+  std::vector<Cycle> cycles() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cycles_;
+  }
+
+  /// The measured positions now.
+  std::vector<double> position() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return position_;
+  }
+
+private:
+  void loop()
+  {
+    const auto period = std::chrono::milliseconds(2);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      controller_->startRequest(ros::Time::now());
+    }
+    auto next = std::chrono::steady_clock::now();
+    while (running_)
+    {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const double dt = 0.002;
+        controller_->updateRequest(ros::Time::now(), ros::Duration(dt));
+        for (std::size_t j = 0; j < position_.size(); ++j)
+        {
+          const double reach = 2.0 * scaling_ * dt;
+          const double step = blocked_ == static_cast<int>(j) ? 0.0 : std::clamp(command_[j] - position_[j], -reach, reach);
+          position_[j] += step;
+          velocity_[j] = step / dt;
+        }
+        cycles_.push_back({ position_, command_ });
+      }
+      next += period;
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  std::vector<double> position_, velocity_, effort_, command_;
+  double scaling_ = 1.0;
+  int blocked_ = -1;
+  kestrel_controllers::ScaledPositionJointInterface scaled_;
+  kestrel_controllers::SpeedScalingInterface speed_;
+  controller_interface::ControllerBase* controller_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<Cycle> cycles_;
+  std::atomic<bool> running_{ true };
+  std::thread loop_;
+};
+
+#endif  // KESTREL_CONTROLLERS_TEST_SIMULATED_ARM_H
