@@ -1,0 +1,22 @@
+#ifndef CONTROLLER_MANAGER_CONTROLLER_SPEC_H
+#define CONTROLLER_MANAGER_CONTROLLER_SPEC_H
+
+#include <memory>
+
+#include <controller_interface/controller_base.h>
+#include <hardware_interface/controller_info.h>
+
+namespace controller_manager
+{
+/// A loaded controller and what the robot is told about it.
+struct ControllerSpec
+{
+  /// Name, type and claimed resources.
+  hardware_interface::ControllerInfo info;
+  /// The controller itself.
+  std::shared_ptr<controller_interface::ControllerBase> c;
+};
+
+}  // namespace controller_manager
+
+#endif  // CONTROLLER_MANAGER_CONTROLLER_SPEC_H

@@ -1,0 +1,403 @@
+#include <controller_manager/controller_manager.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <list>
+#include <sstream>
+
+#include <ros/console.h>
+#include <ros/names.h>
+#include <ros/ros.h>
+
+namespace controller_manager
+{
+namespace
+{
+using controller_interface::ControllerBase;
+using hardware_interface::ControllerInfo;
+
+typedef controller_manager_msgs::SwitchController::Request SwitchRequest;
+
+/// Where the controllers' plug-ins are declared.
+std::unique_ptr<pluginlib::ClassLoader<ControllerBase>> makeLoader()
+{
+  return std::make_unique<pluginlib::ClassLoader<ControllerBase>>("controller_interface",
+                                                                 "controller_interface::ControllerBase");
+}
+
+/// The state as the services report it.
+std::string stateName(ControllerBase::ControllerState state)
+{
+  switch (state)
+  {
+    case ControllerBase::CONSTRUCTED:
+      return "constructed";
+    case ControllerBase::INITIALIZED:
+      return "initialized";
+    case ControllerBase::RUNNING:
+      return "running";
+    case ControllerBase::STOPPED:
+      return "stopped";
+    case ControllerBase::WAITING:
+      return "waiting";
+    case ControllerBase::ABORTED:
+      return "aborted";
+  }
+  return "unknown";
+}
+
+template <class T>
+bool contains(const std::vector<T>& values, const T& value)
+{
+  return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+/// Logs why a name of a switch cannot be used: refuses the switch (ERROR, false) if strict, else leaves the
+/// name out (WARN, true).
+bool skipName(bool strict, const std::string& name, const char* why)
+{
+  if (strict)
+  {
+    ROS_ERROR_STREAM("Could not switch controllers: '" << name << "' " << why << ".");
+    return false;
+  }
+  ROS_WARN_STREAM("Leaving '" << name << "' out of the switch: it " << why << ".");
+  return true;
+}
+
+}  // namespace
+
+ControllerManager::ControllerManager(hardware_interface::RobotHW* robot_hw, const ros::NodeHandle& nh)
+  : robot_hw_(robot_hw), root_nh_(nh), cm_nh_(nh, "controller_manager"), loader_(makeLoader())
+{
+  services_.push_back(cm_nh_.advertiseService("list_controllers", &ControllerManager::listControllersSrv, this));
+  services_.push_back(
+      cm_nh_.advertiseService("list_controller_types", &ControllerManager::listControllerTypesSrv, this));
+  services_.push_back(cm_nh_.advertiseService("load_controller", &ControllerManager::loadControllerSrv, this));
+  services_.push_back(cm_nh_.advertiseService("unload_controller", &ControllerManager::unloadControllerSrv, this));
+  services_.push_back(cm_nh_.advertiseService("switch_controller", &ControllerManager::switchControllerSrv, this));
+  services_.push_back(cm_nh_.advertiseService("reload_controller_libraries",
+                                              &ControllerManager::reloadControllerLibrariesSrv, this));
+}
+
+void ControllerManager::update(const ros::Time& time, const ros::Duration& period, bool reset_controllers)
+{
+  if (reset_controllers)
+  {
+    for (ControllerBase* controller : loop_running_)
+    {
+      controller->stopRequest(time);
+    }
+    for (ControllerBase* controller : loop_running_)
+    {
+      controller->startRequest(time);
+    }
+  }
+  for (ControllerBase* controller : loop_running_)
+  {
+    controller->updateRequest(time, period);
+  }
+  if (handover_.take())
+  {
+    switch_.carryOut(*robot_hw_, time, loop_running_);
+    handover_.finish();
+  }
+}
+
+bool ControllerManager::loadController(const std::string& name)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  std::string why;
+  if (name.empty() || !ros::names::validate(name, why))
+  {
+    ROS_ERROR_STREAM("Could not load controller '" << name << "': not a valid ROS name. " << why);
+    return false;
+  }
+  if (findController(name) != nullptr)
+  {
+    ROS_ERROR_STREAM("Could not load controller '" << name
+                                                   << "': a controller of that name is loaded already. Unload it "
+                                                      "first or load the configuration under another name.");
+    return false;
+  }
+  ros::NodeHandle controller_nh(root_nh_, name);
+  std::string type;
+  if (!controller_nh.getParam("type", type))
+  {
+    ROS_ERROR_STREAM("Could not load controller '" << name << "': its type is not set. Check that the parameter '"
+                                                   << controller_nh.resolveName("type")
+                                                   << "' exists, i.e. that the controller configuration is loaded "
+                                                      "into the namespace of the controller manager.");
+    return false;
+  }
+  if (!loader_->isClassAvailable(type))
+  {
+    ROS_ERROR_STREAM("Could not load controller '"
+                     << name << "': controller type '" << type
+                     << "' does not exist. Check the spelling against 'rosservice call "
+                     << cm_nh_.resolveName("list_controller_types")
+                     << "' and that the package that exports it is built and sourced.");
+    return false;
+  }
+  ControllerSpec spec;
+  spec.info.name = name;
+  spec.info.type = type;
+  try
+  {
+    spec.c = loader_->createUniqueInstance(type);
+    if (!spec.c->initRequest(robot_hw_, root_nh_, controller_nh, spec.info.claimed_resources))
+    {
+      ROS_ERROR_STREAM("Could not load controller '" << name << "': initializing it failed. Check its parameters in '"
+                                                     << controller_nh.getNamespace()
+                                                     << "' and the messages above.");
+      return false;
+    }
+  }
+  catch (const std::exception& e)
+  {
+    ROS_ERROR_STREAM("Could not load controller '" << name << "' of type '" << type << "': " << e.what());
+    return false;
+  }
+  controllers_.push_back(std::move(spec));
+  ROS_DEBUG_STREAM("Loaded controller '" << name << "' of type '" << type << "'.");
+  return true;
+}
+
+bool ControllerManager::unloadController(const std::string& name)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  const ControllerSpec* spec = findController(name);
+  if (spec == nullptr)
+  {
+    ROS_ERROR_STREAM("Could not unload controller '" << name << "': no controller of that name is loaded.");
+    return false;
+  }
+  if (contains(running_, spec->c.get()))
+  {
+    ROS_ERROR_STREAM("Could not unload controller '" << name << "': it is running. Stop it first.");
+    return false;
+  }
+  controllers_.erase(controllers_.begin() + (spec - controllers_.data()));
+  ROS_DEBUG_STREAM("Unloaded controller '" << name << "'.");
+  return true;
+}
+
+bool ControllerManager::switchController(const std::vector<std::string>& start_controllers,
+                                         const std::vector<std::string>& stop_controllers, int strictness,
+                                         bool /*start_asap*/, double timeout)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  return switchLocked(start_controllers, stop_controllers, strictness, timeout);
+}
+
+bool ControllerManager::switchLocked(const std::vector<std::string>& start_controllers,
+                                     const std::vector<std::string>& stop_controllers, int strictness,
+                                     double timeout)
+{
+  if (strictness != 0 && strictness != SwitchRequest::BEST_EFFORT && strictness != SwitchRequest::STRICT)
+  {
+    ROS_ERROR_STREAM("Could not switch controllers: strictness " << strictness << " is neither BEST_EFFORT ("
+                                                                 << int(SwitchRequest::BEST_EFFORT) << ") nor STRICT ("
+                                                                 << int(SwitchRequest::STRICT) << ").");
+    return false;
+  }
+  const bool strict = strictness == SwitchRequest::STRICT;
+
+  std::vector<ControllerSpec*> stop;
+  for (const std::string& name : stop_controllers)
+  {
+    ControllerSpec* spec = findController(name);
+    if (spec == nullptr || !contains(running_, spec->c.get()))
+    {
+      if (!skipName(strict, name, spec ? "is not running" : "is not loaded"))
+      {
+        return false;
+      }
+    }
+    else if (!contains(stop, spec))
+    {
+      stop.push_back(spec);
+    }
+  }
+  std::vector<ControllerSpec*> start;
+  for (const std::string& name : start_controllers)
+  {
+    ControllerSpec* spec = findController(name);
+    if (spec == nullptr || (contains(running_, spec->c.get()) && !contains(stop, spec)))
+    {
+      if (!skipName(strict, name, spec ? "is running already" : "is not loaded"))
+      {
+        return false;
+      }
+    }
+    else if (!contains(start, spec))
+    {
+      start.push_back(spec);
+    }
+  }
+  if (start.empty() && stop.empty())
+  {
+    return true;
+  }
+
+  ControllerSwitch next;
+  std::list<ControllerInfo> running_after;
+  for (ControllerSpec& spec : controllers_)
+  {
+    const bool starts = contains(start, &spec);
+    const bool stops = contains(stop, &spec);
+    if (starts)
+    {
+      next.start.push_back(spec.c.get());
+      next.start_list.push_back(spec.info);
+    }
+    if (stops)
+    {
+      next.stop.push_back(spec.c.get());
+      next.stop_list.push_back(spec.info);
+    }
+    if (starts || (contains(running_, spec.c.get()) && !stops))
+    {
+      next.running.push_back(spec.c.get());
+      running_after.push_back(spec.info);
+    }
+  }
+  if (robot_hw_->checkForConflict(running_after))
+  {
+    ROS_ERROR("Could not switch controllers: the controllers that would run claim a resource together (see the "
+              "warning above).");
+    return false;
+  }
+  if (!robot_hw_->prepareSwitch(next.start_list, next.stop_list))
+  {
+    ROS_ERROR("Could not switch controllers: the robot hardware refused to prepare the switch.");
+    return false;
+  }
+
+  const std::vector<ControllerBase*> running = next.running;
+  switch_ = std::move(next);
+  handover_.offer();
+  const auto offered = std::chrono::steady_clock::now();
+  const bool done = handover_.await([&] {
+    return !ros::ok() ||
+           (timeout > 0.0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - offered).count() >= timeout);
+  });
+  if (!done)
+  {
+    ROS_ERROR_STREAM("Could not switch controllers: the control loop did not take the switch "
+                     << (ros::ok() ? "in time" : "before shutdown") << "; nothing was switched.");
+    return false;
+  }
+  running_ = running;
+  return true;
+}
+
+controller_interface::ControllerBase* ControllerManager::getControllerByName(const std::string& name)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  const ControllerSpec* spec = findController(name);
+  return spec == nullptr ? nullptr : spec->c.get();
+}
+
+ControllerSpec* ControllerManager::findController(const std::string& name)
+{
+  const auto found = std::find_if(controllers_.begin(), controllers_.end(),
+                                  [&](const ControllerSpec& spec) { return spec.info.name == name; });
+  return found == controllers_.end() ? nullptr : &*found;
+}
+
+bool ControllerManager::reloadControllerLibraries(bool force_kill)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  if (!controllers_.empty() && !force_kill)
+  {
+    std::ostringstream names;
+    for (const ControllerSpec& spec : controllers_)
+    {
+      names << " '" << spec.info.name << "'";
+    }
+    ROS_ERROR_STREAM("Could not reload the controller libraries: controllers are loaded:"
+                     << names.str() << ". Unload them first, or reload with force_kill.");
+    return false;
+  }
+  std::vector<std::string> running_names;
+  for (const ControllerSpec& spec : controllers_)
+  {
+    if (contains(running_, spec.c.get()))
+    {
+      running_names.push_back(spec.info.name);
+    }
+  }
+  if (!switchLocked({}, running_names, SwitchRequest::STRICT, 0.0))
+  {
+    ROS_ERROR("Could not reload the controller libraries: the running controllers could not be stopped.");
+    return false;
+  }
+  controllers_.clear();
+  loader_ = makeLoader();
+  ROS_INFO("Reloaded the controller libraries.");
+  return true;
+}
+
+bool ControllerManager::listControllersSrv(controller_manager_msgs::ListControllers::Request& /*req*/,
+                                           controller_manager_msgs::ListControllers::Response& resp)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  for (const ControllerSpec& spec : controllers_)
+  {
+    controller_manager_msgs::ControllerState state;
+    state.name = spec.info.name;
+    state.type = spec.info.type;
+    state.state = stateName(spec.c->getState());
+    for (const hardware_interface::InterfaceResources& claimed : spec.info.claimed_resources)
+    {
+      controller_manager_msgs::HardwareInterfaceResources resources;
+      resources.hardware_interface = claimed.hardware_interface;
+      resources.resources.assign(claimed.resources.begin(), claimed.resources.end());
+      state.claimed_resources.push_back(resources);
+    }
+    resp.controller.push_back(state);
+  }
+  return true;
+}
+
+bool ControllerManager::listControllerTypesSrv(controller_manager_msgs::ListControllerTypes::Request& /*req*/,
+                                               controller_manager_msgs::ListControllerTypes::Response& resp)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  resp.types = loader_->getDeclaredClasses();
+  resp.base_classes.assign(resp.types.size(), loader_->getBaseClassType());
+  return true;
+}
+
+bool ControllerManager::loadControllerSrv(controller_manager_msgs::LoadController::Request& req,
+                                          controller_manager_msgs::LoadController::Response& resp)
+{
+  resp.ok = loadController(req.name);
+  return true;
+}
+
+bool ControllerManager::unloadControllerSrv(controller_manager_msgs::UnloadController::Request& req,
+                                            controller_manager_msgs::UnloadController::Response& resp)
+{
+  resp.ok = unloadController(req.name);
+  return true;
+}
+
+bool ControllerManager::switchControllerSrv(controller_manager_msgs::SwitchController::Request& req,
+                                            controller_manager_msgs::SwitchController::Response& resp)
+{
+  resp.ok = switchController(req.start_controllers, req.stop_controllers, req.strictness, req.start_asap,
+                             req.timeout);
+  return true;
+}
+
+bool ControllerManager::reloadControllerLibrariesSrv(controller_manager_msgs::ReloadControllerLibraries::Request& req,
+                                                     controller_manager_msgs::ReloadControllerLibraries::Response& resp)
+{
+  resp.ok = reloadControllerLibraries(req.force_kill);
+  return true;
+}
+
+}  // namespace controller_manager
