@@ -154,7 +154,7 @@ std::optional<Packet> RtdeClient::receive(int timeout_ms)
     return std::nullopt;
   }
   const size_t size = (static_cast<size_t>(header[0]) << 8) | header[1];
-  Packet packet{ header[2], std::vector<uint8_t>(size < 3 ? 0 : size - 3) };
+  Packet packet{ size, header[2], std::vector<uint8_t>(size < 3 ? 0 : size - 3) };
   if (size < 3 || !readExact(fd_, packet.payload.data(), packet.payload.size(), timeout_ms))
   {
     return size < 3 ? std::optional<Packet>(packet) : std::nullopt;

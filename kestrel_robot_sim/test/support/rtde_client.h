@@ -33,6 +33,7 @@ private:
 /// One received packet.
 struct Packet
 {
+  size_t size;  ///< as the header says, header included
   uint8_t type;
   std::vector<uint8_t> payload;
 };
