@@ -1,0 +1,77 @@
+"""What the end-to-end tests share: a master and a robot address of their own, and the ROS command-line tools."""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+import xmlrpc.client
+
+import yaml
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                'scripts'))
+import robot_session  # noqa: E402
+
+NODE = '/kestrel_hardware_interface'
+MASTER_PORTS = range(11910, 12000)
+ROBOT_ADDRESSES = ['127.0.9.%d' % i for i in range(1, 200)]
+JOINTS = ['joint_%d' % i for i in range(1, 7)]
+
+
+def pick(candidates, free):
+    """A candidate for which free() holds, tried from a random start so that parallel runs rarely meet."""
+    start = random.randrange(len(candidates))
+    for candidate in list(candidates[start:]) + list(candidates[:start]):
+        if free(candidate):
+            return candidate
+    raise RuntimeError('none of %s..%s is free' % (candidates[0], candidates[-1]))
+
+
+def free_robot_address():
+    return pick(ROBOT_ADDRESSES, lambda a: all(robot_session.port_is_free(a, p) for p in
+                                               (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)))
+
+
+class RosTestCase(unittest.TestCase):
+    """A ROS master for the test class, and the command-line tools pointed at it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.log_dir = tempfile.mkdtemp(prefix='kestrel_e2e_')
+        port = pick(MASTER_PORTS, lambda p: robot_session.port_is_free('', p))
+        # make run_tests runs the tests inside the workspace's environment.
+        cls.env = robot_session.session_environment(os.environ, port, os.path.join(cls.log_dir, 'ros_home'))
+        cls.children = [robot_session.Master(cls.env, cls.log_dir)]
+
+    @classmethod
+    def tearDownClass(cls):
+        for child in reversed(cls.children):
+            child.stop()
+
+    @classmethod
+    def start(cls, name, argv):
+        child = robot_session.Child(name, argv, cls.env, cls.log_dir)
+        cls.children.append(child)
+        return child
+
+    def clear_params(self, *names):
+        master = xmlrpc.client.ServerProxy(self.env['ROS_MASTER_URI'])
+        for name in names:
+            master.deleteParam('/e2e_test', name)
+
+    def run_tool(self, *argv, timeout=30):
+        """Runs a ROS command-line tool as a user would; returns its standard output."""
+        done = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              universal_newlines=True, timeout=timeout)
+        self.assertEqual(done.returncode, 0, '%s failed:\n%s%s' % (' '.join(argv), done.stdout, done.stderr))
+        return done.stdout
+
+    def call(self, service, request=''):
+        """rosservice call, with the answer parsed from its YAML."""
+        args = ['rosservice', 'call', service] + ([request] if request else [])
+        return yaml.safe_load(self.run_tool(*args))
+
+    def echo(self, topic):
+        """One message of a topic through rostopic echo, parsed from its YAML."""
+        return yaml.safe_load(self.run_tool('rostopic', 'echo', '-n', '1', topic).split('\n---')[0])
