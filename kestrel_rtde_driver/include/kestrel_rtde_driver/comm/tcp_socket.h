@@ -1,0 +1,72 @@
+#ifndef KESTREL_RTDE_DRIVER_COMM_TCP_SOCKET_H
+#define KESTREL_RTDE_DRIVER_COMM_TCP_SOCKET_H
+
+#include <kestrel_rtde_driver/comm/socket_address.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrel_driver
+{
+namespace comm
+{
+/// Outcome of one read that does not wait.
+struct ReadResult
+{
+  enum class Status
+  {
+    DATA,     ///< size bytes were read
+    NOTHING,  ///< no byte is available yet
+    CLOSED,   ///< the peer closed the connection
+    FAILED    ///< a socket error, in error
+  };
+  Status status;
+  size_t size;
+  int error;
+  /// The read took everything that had arrived (it did not fill the buffer).
+  bool drained;
+};
+
+/// A connected TCP socket, closed with its owner. It never blocks: reads return what is there and every wait
+/// has a bound, so a silent or stuck peer cannot hold up the caller.
+class TcpSocket
+{
+public:
+  TcpSocket() = default;
+  /// Takes ownership of a connected socket and makes it non-blocking, with TCP_NODELAY.
+  explicit TcpSocket(int fd);
+  ~TcpSocket();
+  TcpSocket(TcpSocket&& other) noexcept;
+  TcpSocket& operator=(TcpSocket&& other) noexcept;
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  /// Connects within timeout; KestrelException "Could not connect to host:port: reason" otherwise.
+  static TcpSocket connect(const SocketAddress& address, std::chrono::milliseconds timeout);
+
+  /// Sends all of data unless timeout passes first; returns the number of bytes sent.
+  size_t sendAll(const uint8_t* data, size_t size, std::chrono::microseconds timeout) const;
+  /// Reads up to capacity bytes that are already there.
+  ReadResult receive(uint8_t* buffer, size_t capacity) const;
+  /// Waits until a byte or the end of the stream can be read; false after timeout.
+  bool waitReadable(std::chrono::nanoseconds timeout) const;
+  /// Ends sending: the peer reads the end of the stream once the sent bytes are through.
+  void shutdownSending() const;
+  /// Ends both directions; a thread waiting on this socket wakes up and sees the connection closed.
+  void shutdown() const;
+
+  bool isOpen() const;
+  int fd() const;
+  SocketAddress localAddress() const;
+  SocketAddress peerAddress() const;
+
+private:
+  void close();
+
+  int fd_ = -1;
+};
+}  // namespace comm
+}  // namespace kestrel_driver
+
+#endif

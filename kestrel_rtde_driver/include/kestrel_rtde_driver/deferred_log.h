@@ -1,0 +1,50 @@
+#ifndef KESTREL_RTDE_DRIVER_DEFERRED_LOG_H
+#define KESTREL_RTDE_DRIVER_DEFERRED_LOG_H
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace kestrel_driver
+{
+/// Log lines from a thread that must not wait for the logger (the control loop), written to rosconsole later
+/// by another thread. Holds a fixed number of lines; pushing never allocates and never waits.
+class DeferredLog
+{
+public:
+  enum class Level
+  {
+    DEBUG,
+    INFO,
+    WARN,
+    ERROR
+  };
+
+  DeferredLog();
+
+  /// Queues one printf-style line; counted as lost when the queue is full or being flushed.
+  void push(Level level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  /// Writes the queued lines, and how many were lost, to rosconsole.
+  void flush();
+
+private:
+  static constexpr size_t CAPACITY = 16;
+  static constexpr size_t LINE_LENGTH = 600;
+
+  /// One queued line.
+  struct Line
+  {
+    Level level;
+    char text[LINE_LENGTH];
+  };
+
+  std::mutex mutex_;
+  std::array<Line, CAPACITY> lines_;
+  size_t count_;
+  std::atomic<uint64_t> lost_;
+};
+}  // namespace kestrel_driver
+
+#endif

@@ -1,0 +1,67 @@
+#ifndef KESTREL_RTDE_DRIVER_KESTREL_COMMAND_CHANNEL_H
+#define KESTREL_RTDE_DRIVER_KESTREL_COMMAND_CHANNEL_H
+
+#include <kestrel_rtde_driver/comm/socket_address.h>
+#include <kestrel_rtde_driver/comm/tcp_listener.h>
+#include <kestrel_rtde_driver/comm/tcp_socket.h>
+#include <kestrel_rtde_driver/types.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace kestrel_driver
+{
+/// The watchdog that every command frame carries, in ms.
+constexpr int32_t COMMAND_WATCHDOG_MS = 100;
+
+/// The channel that the control program takes its targets from. Accepts one connection at a time, from the
+/// robot's address only; its presence is the program state, reported from the channel's own thread.
+class CommandChannel
+{
+public:
+  /// Listens on listen_address (port 0: the OS picks) for robot; on_program_state gets true when the program
+  /// connects and false when it goes.
+  CommandChannel(const comm::SocketAddress& listen_address, const comm::SocketAddress& robot,
+                 std::function<void(bool)> on_program_state);
+  /// Stops reporting, ends the program (mode -1) when it is connected and closes.
+  ~CommandChannel();
+  CommandChannel(const CommandChannel&) = delete;
+  CommandChannel& operator=(const CommandChannel&) = delete;
+
+  /// The port that the robot has to connect to.
+  uint16_t port() const;
+
+  /// One frame that makes the robot follow positions; false when not connected or a position is not a finite
+  /// number of micro-radians in int32 range.
+  bool writeJointCommand(const vector6d_t& positions);
+  /// One keep-alive frame; false when not connected.
+  bool writeKeepalive();
+
+private:
+  using Frame = std::array<int32_t, 8>;
+
+  /// Sends a frame whole within a short bound; a frame that does not go out whole drops the connection.
+  bool send(const Frame& frame);
+  /// The channel's thread: accepts, refuses and watches connections.
+  void run();
+  void acceptPending();
+  void closeConnection();
+  void report(bool program_running) const;
+
+  comm::TcpListener listener_;
+  const comm::SocketAddress robot_;
+  const std::function<void(bool)> on_program_state_;
+  /// Guards connection_ against being replaced while a frame goes out; written only by the channel's thread.
+  std::mutex mutex_;
+  comm::TcpSocket connection_;
+  int wake_fd_;
+  std::atomic<bool> stop_;
+  std::thread thread_;
+};
+}  // namespace kestrel_driver
+
+#endif

@@ -1,0 +1,56 @@
+#ifndef KESTREL_RTDE_DRIVER_RTDE_HANDSHAKE_H
+#define KESTREL_RTDE_DRIVER_RTDE_HANDSHAKE_H
+
+#include <kestrel_rtde_driver/comm/tcp_socket.h>
+#include <kestrel_rtde_driver/deferred_log.h>
+#include <kestrel_rtde_driver/rtde/field_type.h>
+#include <kestrel_rtde_driver/rtde/packet_buffer.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrel_driver
+{
+namespace rtde_interface
+{
+/// The RTDE protocol version that the library speaks.
+constexpr uint16_t PROTOCOL_VERSION = 2;
+/// The output rate asked for, in Hz: the robot's native rate.
+constexpr uint32_t OUTPUT_FREQUENCY = 500;
+
+/// The controller software version that the robot reports.
+struct ControllerVersion
+{
+  uint32_t major;
+  uint32_t minor;
+  uint32_t bugfix;
+  uint32_t build;
+};
+
+/// The field names that the driver asks for.
+struct Recipes
+{
+  std::vector<std::string> outputs;
+  std::vector<std::string> inputs;
+};
+
+/// What the robot answered during the handshake.
+struct SetupResult
+{
+  ControllerVersion controller_version;
+  uint8_t output_recipe_id;
+  std::vector<FieldType> output_types;
+  uint8_t input_recipe_id;
+  std::vector<FieldType> input_types;
+};
+
+/// Runs protocol version, controller version, output set-up, input set-up and start on a fresh connection.
+/// Throws VersionMismatch when protocol 2 is refused, KestrelException naming the robot and what failed
+/// otherwise: a refused field, a refused start, a malformed reply, a time-out or a lost connection.
+SetupResult runHandshake(const comm::TcpSocket& socket, PacketBuffer& buffer, const Recipes& recipes,
+                         DeferredLog& log);
+}  // namespace rtde_interface
+}  // namespace kestrel_driver
+
+#endif

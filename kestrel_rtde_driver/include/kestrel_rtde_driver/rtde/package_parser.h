@@ -1,0 +1,44 @@
+#ifndef KESTREL_RTDE_DRIVER_RTDE_PACKAGE_PARSER_H
+#define KESTREL_RTDE_DRIVER_RTDE_PACKAGE_PARSER_H
+
+#include <kestrel_rtde_driver/rtde/data_package.h>
+#include <kestrel_rtde_driver/rtde/field_type.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrel_driver
+{
+namespace rtde_interface
+{
+/// Turns the values of an output sample into a DataPackage, by the types that the robot declared.
+class PackageParser
+{
+public:
+  /// names and types are the output recipe and the robot's answer to it, in recipe order, of equal length.
+  PackageParser(const std::vector<std::string>& names, const std::vector<FieldType>& types);
+
+  /// Bytes of the values of one sample (the recipe id not counted).
+  size_t valuesSize() const;
+  /// A package of every field, read from values_size() bytes at values.
+  std::unique_ptr<DataPackage> parse(const uint8_t* values) const;
+
+private:
+  /// One field of the recipe and where its value starts.
+  struct Field
+  {
+    std::string name;
+    FieldType type;
+    size_t offset;
+  };
+
+  std::vector<Field> fields_;
+  size_t values_size_;
+};
+}  // namespace rtde_interface
+}  // namespace kestrel_driver
+
+#endif

@@ -1,0 +1,82 @@
+#ifndef KESTREL_RTDE_DRIVER_RTDE_RTDE_CLIENT_H
+#define KESTREL_RTDE_DRIVER_RTDE_RTDE_CLIENT_H
+
+#include <kestrel_rtde_driver/comm/socket_address.h>
+#include <kestrel_rtde_driver/deferred_log.h>
+#include <kestrel_rtde_driver/rtde/data_package.h>
+#include <kestrel_rtde_driver/rtde/handshake.h>
+#include <kestrel_rtde_driver/rtde/rtde_session.h>
+#include <kestrel_rtde_driver/rtde/rtde_writer_impl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kestrel_driver
+{
+namespace rtde_interface
+{
+/// The RTDE connection for the client's lifetime. The thread that asks for samples reads the stream itself
+/// (no hand-over between threads on the way of a sample); a thread of the client reconnects after a loss and
+/// writes the log lines that the reading thread queued.
+class RtdeClient
+{
+public:
+  /// Connects and sets up, throwing as RtdeSession does; then attaches writer to the session.
+  RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer);
+  /// Detaches the writer, stops the client's thread and closes the connection.
+  ~RtdeClient();
+  RtdeClient(const RtdeClient&) = delete;
+  RtdeClient& operator=(const RtdeClient&) = delete;
+
+  /// The newest sample that arrives within timeout, or an empty pointer. From one thread at a time.
+  std::unique_ptr<DataPackage> getDataPackage(std::chrono::nanoseconds timeout);
+  /// Samples that a newer one overtook before getDataPackage took them.
+  uint64_t skippedSamples() const;
+
+  /// The controller version of the first connection.
+  const ControllerVersion& controllerVersion() const;
+  /// The driver's and the robot's address on the first connection.
+  const comm::SocketAddress& localAddress() const;
+  const comm::SocketAddress& robotAddress() const;
+
+private:
+  using Clock = std::chrono::steady_clock;
+
+  /// Waits until a session is up; false at deadline.
+  bool waitUntilUp(Clock::time_point deadline);
+  /// Hands the session to the client's thread for reconnection.
+  void markLost();
+  /// The client's thread: flushes the log, replaces a lost session.
+  void supervise();
+  /// One attempt at a new session; true when it is up.
+  bool reconnect(unsigned attempt);
+
+  const comm::SocketAddress robot_;
+  const Recipes recipes_;
+  RTDEWriter::Impl& writer_;
+  DeferredLog log_;
+  std::unique_ptr<RtdeSession> session_;
+  ControllerVersion controller_version_;
+  comm::SocketAddress local_address_;
+  comm::SocketAddress robot_address_;
+
+  /// True while session_ belongs to the reading thread; false while the client's thread replaces it.
+  std::atomic<bool> up_;
+  std::atomic<uint64_t> skipped_;
+  /// When the reading thread last saw a byte.
+  Clock::time_point last_bytes_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_;
+  std::thread supervisor_;
+};
+}  // namespace rtde_interface
+}  // namespace kestrel_driver
+
+#endif

@@ -1,0 +1,203 @@
+#include <kestrel_rtde_driver/comm/big_endian.h>
+#include <kestrel_rtde_driver/exceptions.h>
+#include <kestrel_rtde_driver/kestrel/command_channel.h>
+
+#include <ros/console.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrel_driver
+{
+namespace
+{
+/// The loop may wait this long for room in the socket; a frame that still does not fit drops the connection.
+constexpr std::chrono::milliseconds FRAME_SEND_TIMEOUT{ 2 };
+constexpr std::chrono::milliseconds END_FRAME_TIMEOUT{ 100 };
+constexpr double MICRO_RADIANS = 1e6;
+
+/// What the robot does with a frame.
+enum class FrameMode : int32_t
+{
+  END = -1,
+  IDLE = 0,
+  FOLLOW = 1
+};
+
+std::array<int32_t, 8> frame(const FrameMode mode)
+{
+  return { COMMAND_WATCHDOG_MS, 0, 0, 0, 0, 0, 0, static_cast<int32_t>(mode) };
+}
+
+std::array<uint8_t, 32> encoded(const std::array<int32_t, 8>& frame)
+{
+  std::array<uint8_t, 32> bytes;
+  for (size_t i = 0; i < frame.size(); ++i)
+  {
+    comm::writeBigEndian(frame[i], bytes.data() + 4 * i);
+  }
+  return bytes;
+}
+}  // namespace
+
+CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const comm::SocketAddress& robot,
+                               std::function<void(bool)> on_program_state)
+  : listener_(listen_address.withPort(0))
+  , robot_(robot)
+  , on_program_state_(std::move(on_program_state))
+  , wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+  , stop_(false)
+{
+  if (wake_fd_ < 0)
+  {
+    throw KestrelException("Could not create the command channel's wake-up event");
+  }
+  thread_ = std::thread(&CommandChannel::run, this);
+}
+
+CommandChannel::~CommandChannel()
+{
+  stop_ = true;
+  const uint64_t one = 1;
+  if (::write(wake_fd_, &one, sizeof(one)) < 0)
+  {
+    ROS_ERROR("Could not wake the command channel's thread");
+  }
+  thread_.join();
+  ::close(wake_fd_);
+  if (connection_.isOpen())
+  {
+    const std::array<uint8_t, 32> bytes = encoded(frame(FrameMode::END));
+    connection_.sendAll(bytes.data(), bytes.size(), END_FRAME_TIMEOUT);
+  }
+}
+
+uint16_t CommandChannel::port() const
+{
+  return listener_.address().port();
+}
+
+bool CommandChannel::writeJointCommand(const vector6d_t& positions)
+{
+  Frame command = frame(FrameMode::FOLLOW);
+  for (size_t i = 0; i < positions.size(); ++i)
+  {
+    const double micro_radians = std::round(positions[i] * MICRO_RADIANS);
+    if (!(std::fabs(micro_radians) <= std::numeric_limits<int32_t>::max()))
+    {
+      return false;
+    }
+    command[i + 1] = static_cast<int32_t>(micro_radians);
+  }
+  return send(command);
+}
+
+bool CommandChannel::writeKeepalive()
+{
+  return send(frame(FrameMode::IDLE));
+}
+
+bool CommandChannel::send(const Frame& frame)
+{
+  const std::array<uint8_t, 32> bytes = encoded(frame);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!connection_.isOpen())
+  {
+    return false;
+  }
+  if (connection_.sendAll(bytes.data(), bytes.size(), FRAME_SEND_TIMEOUT) == bytes.size())
+  {
+    return true;
+  }
+  // The channel's thread sees the connection end and reports it.
+  connection_.shutdown();
+  return false;
+}
+
+void CommandChannel::run()
+{
+  uint8_t discard[256];
+  while (!stop_)
+  {
+    pollfd entries[3] = { { wake_fd_, POLLIN, 0 }, { listener_.fd(), POLLIN, 0 }, { connection_.fd(), POLLIN, 0 } };
+    if (poll(entries, connection_.isOpen() ? 3 : 2, -1) <= 0 || stop_)
+    {
+      continue;
+    }
+    if (entries[1].revents != 0)
+    {
+      acceptPending();
+    }
+    if (connection_.isOpen() && entries[2].revents != 0)
+    {
+      // The robot sends nothing on this channel; anything it does send is dropped.
+      comm::ReadResult result;
+      do
+      {
+        result = connection_.receive(discard, sizeof(discard));
+      } while (result.status == comm::ReadResult::Status::DATA);
+      if (result.status != comm::ReadResult::Status::NOTHING)
+      {
+        closeConnection();
+      }
+    }
+  }
+}
+
+void CommandChannel::acceptPending()
+{
+  comm::SocketAddress peer;
+  for (comm::TcpSocket socket = listener_.accept(peer); socket.isOpen(); socket = listener_.accept(peer))
+  {
+    if (!peer.sameHost(robot_))
+    {
+      ROS_WARN("Refused a command connection from %s: only the robot at %s may connect", peer.toString().c_str(),
+               robot_.host().c_str());
+    }
+    else if (connection_.isOpen())
+    {
+      ROS_WARN("Refused a second command connection from %s while the control program is connected",
+               peer.toString().c_str());
+    }
+    else
+    {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connection_ = std::move(socket);
+      }
+      ROS_INFO("Control program connected from %s", peer.toString().c_str());
+      report(true);
+    }
+  }
+}
+
+void CommandChannel::closeConnection()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connection_ = comm::TcpSocket();
+  }
+  ROS_INFO("Control program disconnected");
+  report(false);
+}
+
+void CommandChannel::report(const bool program_running) const
+{
+  if (!on_program_state_)
+  {
+    return;
+  }
+  try
+  {
+    on_program_state_(program_running);
+  }
+  catch (const std::exception& e)
+  {
+    ROS_ERROR("The program-state callback failed: %s", e.what());
+  }
+}
+}  // namespace kestrel_driver

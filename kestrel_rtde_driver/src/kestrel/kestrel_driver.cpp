@@ -1,0 +1,134 @@
+#include <kestrel_rtde_driver/comm/socket_address.h>
+#include <kestrel_rtde_driver/kestrel/command_channel.h>
+#include <kestrel_rtde_driver/kestrel/control_program.h>
+#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/kestrel/script_sender.h>
+#include <kestrel_rtde_driver/rtde/recipe.h>
+#include <kestrel_rtde_driver/rtde/rtde_client.h>
+#include <kestrel_rtde_driver/rtde/rtde_writer_impl.h>
+#include <kestrel_rtde_driver/text_file.h>
+
+#include <ros/console.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kestrel_driver
+{
+namespace
+{
+constexpr uint16_t RTDE_PORT = 41010;
+constexpr uint16_t SCRIPT_PORT = 41011;
+/// Tool communication needs a controller of at least this major version.
+constexpr uint32_t TOOL_COMM_MAJOR_VERSION = 5;
+/// getDataPackage gives up after this many control periods without a sample.
+constexpr uint32_t SAMPLE_TIMEOUT_PERIODS = 10;
+
+std::string readScriptTemplate(const std::string& path)
+{
+  const std::string text = readTextFile(path, "Script file");
+  if (std::all_of(text.begin(), text.end(), [](const unsigned char c) { return std::isspace(c) != 0; }))
+  {
+    throw KestrelException("Script file '" + path + "' is empty");
+  }
+  return text;
+}
+
+rtde_interface::Recipes readRecipes(const std::string& output_recipe_file, const std::string& input_recipe_file)
+{
+  return { rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file) };
+}
+}  // namespace
+
+/// Everything the driver owns, in the order it comes up; files are read before anything connects.
+class KestrelDriver::Impl
+{
+public:
+  Impl(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
+       const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
+       std::unique_ptr<ToolCommSetup> tool_comm_setup)
+    : script_template_(readScriptTemplate(script_file))
+    , tool_comm_setup_(std::move(tool_comm_setup))
+    , writer_(writer_impl_)
+    , rtde_(comm::SocketAddress::resolve(robot_ip, RTDE_PORT), readRecipes(output_recipe_file, input_recipe_file),
+            writer_impl_)
+    , command_(rtde_.localAddress(), rtde_.robotAddress(), std::move(handle_program_state))
+    , script_sender_(rtde_.robotAddress().withPort(SCRIPT_PORT))
+  {
+    const rtde_interface::ControllerVersion& version = rtde_.controllerVersion();
+    ROS_INFO("Connected to the robot at %s, controller version %u.%u.%u.%u", rtde_.robotAddress().host().c_str(),
+             version.major, version.minor, version.bugfix, version.build);
+    if (tool_comm_setup_ && version.major < TOOL_COMM_MAJOR_VERSION)
+    {
+      throw ToolCommNotAvailable("Tool communication needs a robot controller of major version " +
+                                     std::to_string(TOOL_COMM_MAJOR_VERSION) + " or later; the robot at " +
+                                     rtde_.robotAddress().host() + " runs " + std::to_string(version.major),
+                                 TOOL_COMM_MAJOR_VERSION, version.major);
+    }
+    const ControlProgramSettings settings{ rtde_.localAddress().host(), command_.port(), FIRST_FRAME_WATCHDOG_MS,
+                                           tool_comm_setup_.get() };
+    script_sender_.deliver(fillControlProgram(script_template_, script_file, settings));
+    ROS_INFO("Sent the control program; it connects back to %s:%u", settings.command_host.c_str(),
+             settings.command_port);
+  }
+
+  const std::string script_template_;
+  const std::unique_ptr<ToolCommSetup> tool_comm_setup_;
+  rtde_interface::RTDEWriter::Impl writer_impl_;
+  rtde_interface::RTDEWriter writer_;
+  rtde_interface::RtdeClient rtde_;
+  CommandChannel command_;
+  const ScriptSender script_sender_;
+};
+
+KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& script_file,
+                             const std::string& output_recipe_file, const std::string& input_recipe_file,
+                             std::function<void(bool)> handle_program_state,
+                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum)
+  : impl_(std::make_unique<Impl>(robot_ip, script_file, output_recipe_file, input_recipe_file,
+                                 std::move(handle_program_state), std::move(tool_comm_setup)))
+  , control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
+{
+  // Nothing on the robot's channels reports its calibration, so the checksum can only be noted.
+  if (calibration_checksum.empty())
+  {
+    ROS_INFO("No calibration checksum given");
+  }
+  else
+  {
+    ROS_INFO("Calibration checksum: %s", calibration_checksum.c_str());
+  }
+}
+
+KestrelDriver::~KestrelDriver() = default;
+
+std::unique_ptr<rtde_interface::DataPackage> KestrelDriver::getDataPackage()
+{
+  return impl_->rtde_.getDataPackage(std::chrono::microseconds(SAMPLE_TIMEOUT_PERIODS * 1000000 / control_frequency_));
+}
+
+bool KestrelDriver::writeJointCommand(const vector6d_t& values)
+{
+  return impl_->command_.writeJointCommand(values);
+}
+
+bool KestrelDriver::writeKeepalive()
+{
+  return impl_->command_.writeKeepalive();
+}
+
+bool KestrelDriver::sendScript(const std::string& program)
+{
+  return impl_->script_sender_.send(program);
+}
+
+rtde_interface::RTDEWriter& KestrelDriver::getRTDEWriter()
+{
+  return impl_->writer_;
+}
+
+uint64_t KestrelDriver::getSkippedSamples() const
+{
+  return impl_->rtde_.skippedSamples();
+}
+}  // namespace kestrel_driver

@@ -1,0 +1,33 @@
+#include <kestrel_rtde_driver/rtde/package_parser.h>
+
+namespace kestrel_driver
+{
+namespace rtde_interface
+{
+PackageParser::PackageParser(const std::vector<std::string>& names, const std::vector<FieldType>& types)
+  : values_size_(0)
+{
+  fields_.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+  {
+    fields_.push_back({ names[i], types[i], values_size_ });
+    values_size_ += wireSize(types[i]);
+  }
+}
+
+size_t PackageParser::valuesSize() const
+{
+  return values_size_;
+}
+
+std::unique_ptr<DataPackage> PackageParser::parse(const uint8_t* values) const
+{
+  auto package = std::make_unique<DataPackage>();
+  for (const Field& field : fields_)
+  {
+    package->setData(field.name, decodeField(field.type, values + field.offset));
+  }
+  return package;
+}
+}  // namespace rtde_interface
+}  // namespace kestrel_driver

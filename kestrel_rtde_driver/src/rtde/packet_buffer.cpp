@@ -1,0 +1,55 @@
+#include <kestrel_rtde_driver/comm/big_endian.h>
+#include <kestrel_rtde_driver/rtde/packet_buffer.h>
+#include <kestrel_rtde_driver/rtde/packet_type.h>
+
+#include <cstring>
+
+namespace kestrel_driver
+{
+namespace rtde_interface
+{
+PacketBuffer::PacketBuffer() : bytes_(2 * MAX_PACKET_SIZE)
+{
+}
+
+comm::ReadResult PacketBuffer::fill(const comm::TcpSocket& socket)
+{
+  if (begin_ == end_)
+  {
+    begin_ = end_ = 0;
+  }
+  else if (bytes_.size() - end_ < MAX_PACKET_SIZE)
+  {
+    std::memmove(bytes_.data(), bytes_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  const comm::ReadResult result = socket.receive(bytes_.data() + end_, bytes_.size() - end_);
+  end_ += result.size;
+  return result;
+}
+
+PacketBuffer::Next PacketBuffer::next(PacketView& packet)
+{
+  const size_t available = end_ - begin_;
+  if (available < 2)
+  {
+    return Next::INCOMPLETE;
+  }
+  const size_t size = comm::readBigEndian<uint16_t>(bytes_.data() + begin_);
+  if (size < PACKET_HEADER_SIZE)
+  {
+    return Next::BROKEN;
+  }
+  if (available < size)
+  {
+    return Next::INCOMPLETE;
+  }
+  packet.type = bytes_[begin_ + 2];
+  packet.payload = bytes_.data() + begin_ + PACKET_HEADER_SIZE;
+  packet.size = size - PACKET_HEADER_SIZE;
+  begin_ += size;
+  return Next::PACKET;
+}
+}  // namespace rtde_interface
+}  // namespace kestrel_driver

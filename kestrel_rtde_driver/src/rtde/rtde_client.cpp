@@ -1,0 +1,192 @@
+#include <kestrel_rtde_driver/rtde/rtde_client.h>
+
+#include <ros/console.h>
+
+namespace kestrel_driver
+{
+namespace rtde_interface
+{
+namespace
+{
+/// Without a single byte for this long, the connection counts as dead even if TCP has not noticed.
+constexpr std::chrono::seconds SILENCE_LIMIT{ 1 };
+constexpr std::chrono::milliseconds RECONNECT_INTERVAL{ 500 };
+/// How often the client's thread writes out the queued log lines.
+constexpr std::chrono::milliseconds FLUSH_INTERVAL{ 100 };
+
+/// A first session; the robot's text messages that came with a refusal are logged before the refusal leaves.
+std::unique_ptr<RtdeSession> connectFirst(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log)
+{
+  try
+  {
+    return std::make_unique<RtdeSession>(robot, recipes, log);
+  }
+  catch (...)
+  {
+    log.flush();
+    throw;
+  }
+}
+}  // namespace
+
+RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer)
+  : robot_(robot)
+  , recipes_(std::move(recipes))
+  , writer_(writer)
+  , log_()
+  , session_(connectFirst(robot_, recipes_, log_))
+  , controller_version_(session_->controllerVersion())
+  , local_address_(session_->socket().localAddress())
+  , robot_address_(session_->socket().peerAddress())
+  , up_(true)
+  , skipped_(0)
+  , last_bytes_(Clock::now())
+  , stop_(false)
+{
+  writer_.attach(*session_);
+  supervisor_ = std::thread(&RtdeClient::supervise, this);
+}
+
+RtdeClient::~RtdeClient()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  supervisor_.join();
+  writer_.detach();
+  log_.flush();
+}
+
+std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
+{
+  const Clock::time_point deadline = Clock::now() + timeout;
+  if (!up_.load(std::memory_order_acquire) && !waitUntilUp(deadline))
+  {
+    return nullptr;
+  }
+  do
+  {
+    const RtdeSession::ReadOutcome outcome = session_->read();
+    if (outcome.any_bytes)
+    {
+      last_bytes_ = Clock::now();
+    }
+    if (outcome.lost)
+    {
+      markLost();
+      return nullptr;
+    }
+    if (outcome.samples > 0)
+    {
+      skipped_.fetch_add(outcome.samples - 1, std::memory_order_relaxed);
+      return session_->takeSample();
+    }
+  } while (session_->waitReadable(deadline - Clock::now()));
+
+  if (Clock::now() - last_bytes_ > SILENCE_LIMIT)
+  {
+    log_.push(DeferredLog::Level::ERROR, "No RTDE data from the robot for %lld s",
+              static_cast<long long>(SILENCE_LIMIT.count()));
+    markLost();
+  }
+  return nullptr;
+}
+
+uint64_t RtdeClient::skippedSamples() const
+{
+  return skipped_.load(std::memory_order_relaxed);
+}
+
+const ControllerVersion& RtdeClient::controllerVersion() const
+{
+  return controller_version_;
+}
+
+const comm::SocketAddress& RtdeClient::localAddress() const
+{
+  return local_address_;
+}
+
+const comm::SocketAddress& RtdeClient::robotAddress() const
+{
+  return robot_address_;
+}
+
+bool RtdeClient::waitUntilUp(const Clock::time_point deadline)
+{
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_until(lock, deadline, [this] { return up_.load(std::memory_order_acquire); });
+}
+
+void RtdeClient::markLost()
+{
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    up_.store(false, std::memory_order_release);
+  }
+  changed_.notify_all();
+}
+
+void RtdeClient::supervise()
+{
+  unsigned attempt = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_)
+  {
+    changed_.wait_for(lock, attempt == 0 ? FLUSH_INTERVAL : RECONNECT_INTERVAL,
+                      [this, attempt] { return stop_ || (attempt == 0 && !up_.load(std::memory_order_acquire)); });
+    if (stop_)
+    {
+      break;
+    }
+    const bool lost = !up_.load(std::memory_order_acquire);
+    lock.unlock();
+    log_.flush();
+    if (lost)
+    {
+      attempt = reconnect(attempt + 1) ? 0 : attempt + 1;
+    }
+    lock.lock();
+  }
+}
+
+bool RtdeClient::reconnect(const unsigned attempt)
+{
+  if (attempt == 1)
+  {
+    writer_.detach();
+    session_.reset();
+    ROS_WARN("Lost the RTDE connection to %s; reconnecting every %lld ms", robot_.toString().c_str(),
+             static_cast<long long>(RECONNECT_INTERVAL.count()));
+  }
+  try
+  {
+    auto session = std::make_unique<RtdeSession>(robot_, recipes_, log_);
+    writer_.attach(*session);
+    session_ = std::move(session);
+    last_bytes_ = Clock::now();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      up_.store(true, std::memory_order_release);
+    }
+    changed_.notify_all();
+    ROS_INFO("RTDE connection to %s is up again (attempt %u)", robot_.toString().c_str(), attempt);
+    return true;
+  }
+  catch (const std::exception& e)
+  {
+    if (attempt == 1)
+    {
+      ROS_WARN("Reconnecting failed: %s", e.what());
+    }
+    else
+    {
+      ROS_DEBUG("Reconnection attempt %u failed: %s", attempt, e.what());
+    }
+    return false;
+  }
+}
+}  // namespace rtde_interface
+}  // namespace kestrel_driver

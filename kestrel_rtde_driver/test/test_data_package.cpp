@@ -1,0 +1,71 @@
+#include <kestrel_rtde_driver/rtde/data_package.h>
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+
+using kestrel_driver::vector6d_t;
+using kestrel_driver::rtde_interface::DataPackage;
+
+namespace
+{
+DataPackage package()
+{
+  DataPackage p;
+  p.setData("speed_scaling", 0.5);
+  p.setData("runtime_state", uint32_t{ 4 });
+  p.setData("actual_q", vector6d_t{ 1, 2, 3, 4, 5, 6 });
+  p.setData("actual_digital_input_bits", uint64_t{ 0xFFFFFFFFFFFC0005ull });
+  p.setData("analog_io_types", uint32_t{ 0xFFFFFFF6u });
+  return p;
+}
+}  // namespace
+
+TEST(DataPackage, anAbsentFieldLeavesTheValueUntouched)
+{
+  const DataPackage p = package();
+  double value = 7.0;
+  EXPECT_FALSE(p.getData("speed_slider", value));
+  EXPECT_EQ(value, 7.0);
+  std::bitset<18> bits(3);
+  EXPECT_FALSE((p.getData<uint64_t, 18>("actual_digital_output_bits", bits)));
+  EXPECT_EQ(bits, std::bitset<18>(3));
+}
+
+TEST(DataPackage, aPresentFieldIsStoredAsItsAlternative)
+{
+  const DataPackage p = package();
+  double scaling = 0.0;
+  uint32_t state = 0;
+  vector6d_t q{};
+  EXPECT_TRUE(p.getData("speed_scaling", scaling));
+  EXPECT_TRUE(p.getData("runtime_state", state));
+  EXPECT_TRUE(p.getData("actual_q", q));
+  EXPECT_EQ(scaling, 0.5);
+  EXPECT_EQ(state, 4u);
+  EXPECT_EQ(q, (vector6d_t{ 1, 2, 3, 4, 5, 6 }));
+}
+
+TEST(DataPackage, anotherAlternativeThrowsBadGet)
+{
+  const DataPackage p = package();
+  int32_t state = 9;
+  double q = 9.0;
+  std::bitset<4> types;
+  EXPECT_THROW(p.getData("runtime_state", state), boost::bad_get);
+  EXPECT_THROW(p.getData("actual_q", q), boost::bad_get);
+  EXPECT_THROW((p.getData<uint64_t, 4>("analog_io_types", types)), boost::bad_get);
+  EXPECT_EQ(state, 9);
+  EXPECT_EQ(q, 9.0);
+}
+
+TEST(DataPackage, theBitsetFormKeepsOnlyTheLowBits)
+{
+  const DataPackage p = package();
+  std::bitset<18> inputs;
+  std::bitset<4> types;
+  EXPECT_TRUE((p.getData<uint64_t, 18>("actual_digital_input_bits", inputs)));
+  EXPECT_TRUE((p.getData<uint32_t, 4>("analog_io_types", types)));
+  EXPECT_EQ(inputs, std::bitset<18>(0x00005));
+  EXPECT_EQ(types, std::bitset<4>(0x6));
+}

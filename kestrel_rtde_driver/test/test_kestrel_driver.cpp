@@ -1,0 +1,313 @@
+#include "robot_peer.h"
+
+#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+// Each test has its own robot address: 127.0.5.10 to 127.0.5.49; 127.0.5.250 is a stranger.
+using namespace kestrel_driver;
+using namespace kestrel_driver::test_peer;
+
+namespace
+{
+const char* const STRANGER = "127.0.5.250";
+
+/// The program states that the driver reported, in order.
+class ProgramStates
+{
+public:
+  std::function<void(bool)> callback()
+  {
+    return [this](const bool running) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      states_.push_back(running);
+      changed_.notify_all();
+    };
+  }
+  /// Waits until count reports came; all of them so far.
+  std::vector<bool> wait(const size_t count, const std::chrono::milliseconds timeout = 2s)
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return states_.size() >= count; });
+    return states_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> states_;
+};
+
+/// What a driver start threw: its kind and text.
+struct Refusal
+{
+  enum Kind
+  {
+    NONE,
+    KESTREL,
+    VERSION_MISMATCH,
+    TOOL_COMM_NOT_AVAILABLE
+  } kind = NONE;
+  std::string text;
+  uint32_t required = 0;
+  uint32_t actual = 0;
+};
+
+Refusal refusalOf(const std::function<void()>& start)
+{
+  Refusal refusal;
+  try
+  {
+    start();
+  }
+  catch (const ToolCommNotAvailable& e)
+  {
+    refusal = { Refusal::TOOL_COMM_NOT_AVAILABLE, e.what(), e.versionRequired(), e.versionActual() };
+  }
+  catch (const VersionMismatch& e)
+  {
+    refusal = { Refusal::VERSION_MISMATCH, e.what(), e.versionRequired(), e.versionActual() };
+  }
+  catch (const KestrelException& e)
+  {
+    refusal = { Refusal::KESTREL, e.what() };
+  }
+  return refusal;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
+}  // namespace
+
+TEST(KestrelDriver, startsWithStreamRecipesAndControlProgramInPlace)
+{
+  RobotPeer robot("127.0.5.10");
+  auto tool = std::make_unique<ToolCommSetup>();
+  tool->setToolVoltage(ToolVoltage::_12V);
+  const auto driver = startDriver("127.0.5.10", {}, std::move(tool));
+
+  EXPECT_TRUE(robot.waitForStreams(1));
+  EXPECT_EQ(robot.frequency(), 500.0);
+  EXPECT_EQ(driver->getControlFrequency(), 500u);
+  EXPECT_EQ(robot.outputRecipe().size(), 25u);
+  EXPECT_EQ(robot.inputRecipe().size(), 12u);
+  const std::vector<std::string> scripts = robot.waitForScripts(1);
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_TRUE(contains(scripts[0], "set_tool_communication(True, 115200, 1, 1, 1.5, 3.5)\nset_tool_voltage(12)\n"))
+      << scripts[0];
+  EXPECT_TRUE(contains(scripts[0], "follow_command_channel(\"127.0.0.1\", ")) << scripts[0];
+  EXPECT_TRUE(contains(scripts[0], ", 10000)")) << scripts[0];
+  EXPECT_FALSE(contains(scripts[0], "{{")) << scripts[0];
+}
+
+TEST(KestrelDriver, saysWhatTheRobotRefused)
+{
+  struct Case
+  {
+    const char* address;
+    PeerBehaviour behaviour;
+    bool tool_comm;
+    Refusal::Kind kind;
+    std::vector<std::string> parts;
+    uint32_t required;
+    uint32_t actual;
+  };
+  PeerBehaviour version_1;
+  version_1.protocol_versions = { 1 };
+  PeerBehaviour no_version;
+  no_version.protocol_versions = {};
+  PeerBehaviour missing_output;
+  missing_output.answers = { { "tool_temperature", "NOT_FOUND" } };
+  PeerBehaviour input_in_use;
+  input_in_use.answers = { { "speed_slider_mask", "IN_USE" }, { "tool_digital_output", "IN_USE" } };
+  PeerBehaviour unknown_type;
+  unknown_type.answers = { { "actual_q", "MATRIX" } };
+  PeerBehaviour no_start;
+  no_start.accept_start = false;
+  PeerBehaviour old_controller;
+  old_controller.controller_major = 4;
+
+  const std::vector<Case> cases{
+    { "127.0.5.11", version_1, false, Refusal::VERSION_MISMATCH,
+      { "127.0.5.11:41010", "refused RTDE protocol version 2", "speaks version 1" }, 2, 1 },
+    { "127.0.5.12", no_version, false, Refusal::VERSION_MISMATCH,
+      { "127.0.5.12:41010", "refused RTDE protocol version 2", "neither that nor version 1" }, 2, 0 },
+    { "127.0.5.13", missing_output, false, Refusal::KESTREL,
+      { "127.0.5.13:41010", "refused the output recipe: field 'tool_temperature' is NOT_FOUND" } },
+    { "127.0.5.14", input_in_use, false, Refusal::KESTREL,
+      { "refused the input recipe: field 'speed_slider_mask' is IN_USE, field 'tool_digital_output' is IN_USE" } },
+    { "127.0.5.15", unknown_type, false, Refusal::KESTREL, { "field 'actual_q' has the unknown type 'MATRIX'" } },
+    { "127.0.5.16", no_start, false, Refusal::KESTREL, { "127.0.5.16:41010 refused to start the output stream" } },
+    { "127.0.5.17", old_controller, true, Refusal::TOOL_COMM_NOT_AVAILABLE,
+      { "Tool communication needs a robot controller of major version 5", "127.0.5.17 runs 4" }, 5, 4 },
+    { "127.0.5.18", old_controller, false, Refusal::NONE, {} },
+  };
+  for (const Case& c : cases)
+  {
+    RobotPeer robot(c.address, c.behaviour);
+    const Refusal refusal = refusalOf(
+        [&] { startDriver(c.address, {}, c.tool_comm ? std::make_unique<ToolCommSetup>() : nullptr); });
+    EXPECT_EQ(refusal.kind, c.kind) << c.address << ": " << refusal.text;
+    for (const std::string& part : c.parts)
+    {
+      EXPECT_TRUE(contains(refusal.text, part)) << c.address << ": " << refusal.text;
+    }
+    EXPECT_EQ(refusal.required, c.required) << c.address;
+    EXPECT_EQ(refusal.actual, c.actual) << c.address;
+  }
+}
+
+TEST(KestrelDriver, namesTheAddressWhenNoRobotIsThere)
+{
+  const Refusal refusal = refusalOf([] { startDriver("127.0.5.19"); });
+  EXPECT_EQ(refusal.kind, Refusal::KESTREL);
+  EXPECT_TRUE(contains(refusal.text, "Could not connect to 127.0.5.19:41010: Connection refused")) << refusal.text;
+}
+
+TEST(KestrelDriver, givesUpOnARobotThatDoesNotAnswer)
+{
+  PeerBehaviour silent;
+  silent.silent = true;
+  RobotPeer robot("127.0.5.20", silent);
+  const auto started = std::chrono::steady_clock::now();
+  const Refusal refusal = refusalOf([] { startDriver("127.0.5.20"); });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(refusal.kind, Refusal::KESTREL);
+  EXPECT_TRUE(contains(refusal.text, "127.0.5.20:41010 did not answer the protocol version request within 2000 ms"))
+      << refusal.text;
+}
+
+TEST(KestrelDriver, namesAMissingOrEmptyFileBeforeConnecting)
+{
+  const std::string script = resource("ros_control.script");
+  const std::string outputs = resource("rtde_output_recipe.txt");
+  const std::string inputs = resource("rtde_input_recipe.txt");
+  struct Case
+  {
+    std::string script;
+    std::string outputs;
+    std::string inputs;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+    { "/nonexistent/ros_control.script", outputs, inputs, "Script file '/nonexistent/ros_control.script' cannot be read" },
+    { "/dev/null", outputs, inputs, "Script file '/dev/null' is empty" },
+    { script, "/nonexistent/out.txt", inputs, "Recipe file '/nonexistent/out.txt' cannot be read" },
+    { script, outputs, "/dev/null", "Recipe file '/dev/null' holds no field name" },
+  };
+  for (const Case& c : cases)
+  {
+    // No robot at this address: the file has to be the first complaint.
+    const Refusal refusal =
+        refusalOf([&] { KestrelDriver("127.0.5.21", c.script, c.outputs, c.inputs, {}, nullptr, ""); });
+    EXPECT_EQ(refusal.kind, Refusal::KESTREL);
+    EXPECT_TRUE(contains(refusal.text, c.text)) << refusal.text;
+  }
+}
+
+TEST(CommandChannel, reportsTheProgramWhileTheRobotIsConnected)
+{
+  RobotPeer robot("127.0.5.22");
+  ProgramStates states;
+  const auto driver = startDriver("127.0.5.22", states.callback());
+  EXPECT_FALSE(driver->writeKeepalive());
+  {
+    const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.22");
+    EXPECT_EQ(states.wait(1), (std::vector<bool>{ true }));
+  }
+  EXPECT_EQ(states.wait(2), (std::vector<bool>{ true, false }));
+  EXPECT_FALSE(driver->writeKeepalive());
+
+  const comm::TcpSocket again = robot.connectCommandChannel("127.0.5.22");
+  EXPECT_EQ(states.wait(3), (std::vector<bool>{ true, false, true }));
+  EXPECT_TRUE(driver->writeKeepalive());
+}
+
+TEST(CommandChannel, refusesStrangersAndASecondConnection)
+{
+  RobotPeer robot("127.0.5.23");
+  ProgramStates states;
+  const auto driver = startDriver("127.0.5.23", states.callback());
+  std::array<int32_t, 8> frame;
+
+  const comm::TcpSocket stranger = robot.connectCommandChannel(STRANGER);
+  EXPECT_TRUE(waitClosed(stranger));
+  EXPECT_TRUE(states.wait(1, 100ms).empty());
+  EXPECT_FALSE(driver->writeKeepalive());
+
+  const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.23");
+  EXPECT_EQ(states.wait(1), (std::vector<bool>{ true }));
+  const comm::TcpSocket second = robot.connectCommandChannel("127.0.5.23");
+  EXPECT_TRUE(waitClosed(second));
+
+  EXPECT_TRUE(driver->writeKeepalive());
+  EXPECT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(states.wait(2, 100ms), (std::vector<bool>{ true }));
+}
+
+TEST(CommandChannel, framesCarryWatchdogMicroRadiansAndMode)
+{
+  RobotPeer robot("127.0.5.24");
+  const auto driver = startDriver("127.0.5.24");
+  const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.24");
+  std::array<int32_t, 8> frame;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+
+  for (int attempt = 0; attempt < 100 && !driver->writeKeepalive(); ++attempt)
+  {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(frame, (std::array<int32_t, 8>{ 100, 0, 0, 0, 0, 0, 0, 0 }));
+
+  EXPECT_TRUE(driver->writeJointCommand({ 0.1, -0.2, 4e-7, 6e-7, -3.14159265, 2147.483647 }));
+  ASSERT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(frame, (std::array<int32_t, 8>{ 100, 100000, -200000, 0, 1, -3141593, 2147483647, 1 }));
+
+  // Targets that no int32 of micro-radians can carry are refused and nothing goes out.
+  for (const double bad : { nan, std::numeric_limits<double>::infinity(), 2147.4837, -2148.0 })
+  {
+    EXPECT_FALSE(driver->writeJointCommand({ 0, 0, bad, 0, 0, 0 })) << bad;
+  }
+  EXPECT_TRUE(driver->writeKeepalive());
+  ASSERT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(frame[7], 0);
+}
+
+TEST(CommandChannel, theDriverEndsTheProgramAndReportsNothingAfterwards)
+{
+  RobotPeer robot("127.0.5.25");
+  ProgramStates states;
+  auto driver = startDriver("127.0.5.25", states.callback());
+  const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.25");
+  EXPECT_EQ(states.wait(1).size(), 1u);
+  driver.reset();
+
+  std::array<int32_t, 8> frame;
+  ASSERT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(frame, (std::array<int32_t, 8>{ 100, 0, 0, 0, 0, 0, 0, -1 }));
+  EXPECT_TRUE(waitClosed(program));
+  EXPECT_EQ(states.wait(2, 100ms), (std::vector<bool>{ true }));
+}
+
+TEST(ScriptChannel, deliversEachScriptWhole)
+{
+  auto robot = std::make_unique<RobotPeer>("127.0.5.26");
+  const auto driver = startDriver("127.0.5.26");
+  const std::string long_script(200000, 'x');
+  EXPECT_TRUE(driver->sendScript("textmsg(\"hello\")\n"));
+  EXPECT_TRUE(driver->sendScript(long_script + "\n"));
+  EXPECT_FALSE(driver->sendScript(""));
+  const std::vector<std::string> scripts = robot->waitForScripts(3);
+  ASSERT_EQ(scripts.size(), 3u);
+  EXPECT_EQ(scripts[1], "textmsg(\"hello\")\n");
+  EXPECT_EQ(scripts[2], long_script + "\n");
+
+  robot.reset();
+  EXPECT_FALSE(driver->sendScript("textmsg(\"nobody listens\")\n"));
+}
