@@ -1,6 +1,5 @@
 """Processes for the node's tests: a ROS master, the simulated robot and its dashboard, the node itself."""
 import os
-import re
 import signal
 import socket
 import subprocess
@@ -10,8 +9,6 @@ import xmlrpc.client
 
 DASHBOARD_PORT = 41012
 RESOURCES = subprocess.check_output(['rospack', 'find', 'kestrel_rtde_driver']).decode().strip() + '/resources'
-# rosconsole colours its lines on a terminal and in files alike.
-COLOURS = re.compile(r'\x1b\[[0-9;]*m')
 JOINTS = ['joint_1', 'joint_2', 'joint_3', 'joint_4', 'joint_5', 'joint_6']
 
 
@@ -132,7 +129,7 @@ class Node:
     @staticmethod
     def _collect(stream, lines):
         for line in stream:
-            lines.append(COLOURS.sub('', line.rstrip('\n')))
+            lines.append(line.rstrip('\n'))
 
     def wait_for(self, line, timeout=30):
         """True once the line appeared on standard output."""
@@ -150,12 +147,6 @@ class Node:
         for reader in self._readers:
             reader.join(5)
         return status
-
-    def kill(self):
-        """Ends the node at once if it still runs (clean-up after a failed check)."""
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
 
     def interrupt(self, timeout=30):
         """SIGINT; the exit status as finish gives it."""

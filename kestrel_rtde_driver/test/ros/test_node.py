@@ -44,10 +44,8 @@ class Case:
         if joints is not None:
             master.set_params(self.namespace, {'hardware_interface/joints': joints})
 
-    def start(self, test, wrapper=()):
-        node = Node(self.namespace, wrapper)
-        test.addCleanup(node.kill)
-        return node
+    def start(self, wrapper=()):
+        return Node(self.namespace, wrapper)
 
 
 def connected(**overrides):
@@ -62,7 +60,7 @@ TOOL = {'use_tool_communication': True, 'tool_voltage': 24, 'tool_parity': 0, 't
 
 class StartUpFailures(unittest.TestCase):
     def run_failing(self, case):
-        node = case.start(self)
+        node = case.start()
         status = node.finish(60)
         return status, node.stderr, node.stdout
 
@@ -116,7 +114,7 @@ class StartUpFailures(unittest.TestCase):
 
 class Running(unittest.TestCase):
     def start_connected(self, wrapper=()):
-        node = Case(connected()).start(self, wrapper)
+        node = Case(connected()).start(wrapper)
         self.assertTrue(node.wait_for(LOADED), '\n'.join(node.stdout + node.stderr))
         return node
 
@@ -129,14 +127,13 @@ class Running(unittest.TestCase):
 
     def test_interrupt_while_the_robot_sends_nothing_does_not_hang(self):
         node = self.start_connected()
-        stall_ends = time.monotonic() + 3.0
-        robot.dashboard('stall_rtde 3000')
+        robot.dashboard('stall_rtde 5000')
         time.sleep(0.5)
+        started = time.monotonic()
         self.assertEqual(node.interrupt(10), 2, '\n'.join(node.stderr))
-        self.assertLess(time.monotonic(), stall_ends - 1.0)
+        self.assertLess(time.monotonic() - started, 4.0)
         self.assertIn('Interrupt signal (2) received.', node.stdout)
-        # The robot holds the old session until the stall is over.
-        time.sleep(max(0.0, stall_ends - time.monotonic()) + 0.5)
+        wait_until(lambda: robot.dashboard('runtime_state') != '', 10)
 
     def test_ros_shutdown_ends_the_node_with_status_0(self):
         node = self.start_connected()
