@@ -417,7 +417,7 @@ TEST_F(Conformance, WatchdogEndsTheProgramExceptWhilePaused)
   ASSERT_FALSE(peer.accept().empty());
   for (int i = 0; i < 20; ++i)
   {
-    ASSERT_TRUE(peer.sendFrame(100, {}, 0));
+    ASSERT_TRUE(peer.sendFrame(400, {}, 0));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ("ok true", dash("program_running"));
@@ -430,7 +430,7 @@ TEST_F(Conformance, WatchdogEndsTheProgramExceptWhilePaused)
   const auto resumed = waitFor(client, [](const Values& v) { return state(v) == 2; });
   const auto expired = waitFor(client, [](const Values& v) { return state(v) == 0; });
   ASSERT_TRUE(resumed && expired);
-  EXPECT_NEAR(0.1, expired->at("timestamp")[0] - resumed->at("timestamp")[0], 0.004);
+  EXPECT_NEAR(0.4, expired->at("timestamp")[0] - resumed->at("timestamp")[0], 0.004);
   EXPECT_TRUE(peer.closedByRobot());
 }
 
