@@ -20,6 +20,11 @@ constexpr double kCurrentLow = 0.004;  // A at fraction 0
 constexpr double kCurrentSpan = 0.016;
 constexpr size_t kDigitalBits = 18;
 
+bool isFraction(double value)
+{
+  return value >= 0.0 && value <= 1.0;
+}
+
 Reply done(const std::string& text)
 {
   return { true, text };
@@ -32,12 +37,39 @@ Reply refused(const std::string& text)
 
 Reply setFraction(const char* name, double value, double& target)
 {
-  if (!(value >= 0.0 && value <= 1.0))
+  if (!isFraction(value))
   {
     return refused(std::string(name) + " must lie within 0 and 1");
   }
   target = value;
   return done(std::string(name) + " " + formatDouble(value));
+}
+
+/// Why an input package is refused as a whole; "" when every selected value is in range.
+std::string inputProblems(const InputPackage& input)
+{
+  std::string problems;
+  if ((input.speed_slider_mask & 1u) && !isFraction(input.speed_slider_fraction))
+  {
+    problems += "speed slider outside 0 to 1; ";
+  }
+  if (input.tool_digital_output_mask & ~0x3u)
+  {
+    problems += "tool digital outputs are 0 and 1 only; ";
+  }
+  if (input.standard_analog_output_mask & ~0x3u)
+  {
+    problems += "analog outputs are 0 and 1 only; ";
+  }
+  const double fractions[2] = { input.standard_analog_output_0, input.standard_analog_output_1 };
+  for (unsigned i = 0; i < 2; ++i)
+  {
+    if ((input.standard_analog_output_mask & (1u << i)) && !isFraction(fractions[i]))
+    {
+      problems += "analog output " + std::to_string(i) + " outside 0 to 1; ";
+    }
+  }
+  return problems;
 }
 
 const char* frameProblem(const CommandFrame& frame)
@@ -272,51 +304,30 @@ Reply Robot::setAnalogInput(size_t index, double value)
 
 std::string Robot::applyInput(const InputPackage& input)
 {
-  std::string refusals;
+  const std::string refusals = inputProblems(input);
+  if (!refusals.empty())
+  {
+    return refusals;
+  }
   if (input.speed_slider_mask & 1u)
   {
-    const Reply reply = setSpeedSlider(input.speed_slider_fraction);
-    refusals += reply.done ? "" : reply.text + "; ";
+    sample_.target_speed_fraction = input.speed_slider_fraction;
   }
   setOutputBits(input.standard_digital_output_mask, input.standard_digital_output, 0);
   setOutputBits(input.configurable_digital_output_mask, input.configurable_digital_output, 8);
-  if (input.tool_digital_output_mask & ~0x3u)
-  {
-    refusals += "tool digital outputs are 0 and 1 only; ";
-  }
-  else
-  {
-    setOutputBits(input.tool_digital_output_mask, input.tool_digital_output, 16);
-  }
-  refusals += setAnalogOutputs(input);
-  return refusals;
-}
-
-std::string Robot::setAnalogOutputs(const InputPackage& input)
-{
-  if (input.standard_analog_output_mask & ~0x3u)
-  {
-    return "analog outputs are 0 and 1 only; ";
-  }
+  setOutputBits(input.tool_digital_output_mask, input.tool_digital_output, 16);
   const double fractions[2] = { input.standard_analog_output_0, input.standard_analog_output_1 };
-  std::string refusals;
   for (unsigned i = 0; i < 2; ++i)
   {
-    if (!(input.standard_analog_output_mask & (1u << i)))
+    if (input.standard_analog_output_mask & (1u << i))
     {
-      continue;
+      const bool voltage = input.standard_analog_output_type & (1u << i);
+      const uint32_t type_bit = 1u << (2 + i);
+      sample_.analog_io_types = voltage ? sample_.analog_io_types | type_bit : sample_.analog_io_types & ~type_bit;
+      sample_.analog_output[i] = voltage ? fractions[i] * kVoltageSpan : kCurrentLow + fractions[i] * kCurrentSpan;
     }
-    if (!(fractions[i] >= 0.0 && fractions[i] <= 1.0))
-    {
-      refusals += "analog output " + std::to_string(i) + " fraction must lie within 0 and 1; ";
-      continue;
-    }
-    const bool voltage = input.standard_analog_output_type & (1u << i);
-    const uint32_t type_bit = 1u << (2 + i);
-    sample_.analog_io_types = voltage ? sample_.analog_io_types | type_bit : sample_.analog_io_types & ~type_bit;
-    sample_.analog_output[i] = voltage ? fractions[i] * kVoltageSpan : kCurrentLow + fractions[i] * kCurrentSpan;
   }
-  return refusals;
+  return "";
 }
 
 void Robot::setOutputBits(uint8_t mask, uint8_t values, unsigned first_bit)

@@ -131,22 +131,30 @@ void RtdeSession::handlePacket(uint8_t type, const uint8_t* payload, size_t size
   switch (type)
   {
     case VERSION:
-      if (size != 2 || !in.get(version))
+    {
+      const bool readable = size == 2 && in.get(version);
+      if (!readable)
       {
-        problem("version request of " + std::to_string(size) + " bytes dropped");
-        return;
+        problem("version request of " + std::to_string(size) + " bytes refused");
       }
-      logLine("rtde %s: protocol version %u %s", connection_.peer().c_str(), version,
-              version == kProtocolVersion ? "accepted" : "refused");
-      replyAccepted(VERSION, version == kProtocolVersion);
-      return;
+      else
+      {
+        logLine("rtde %s: protocol version %u %s", connection_.peer().c_str(), version,
+                version == kProtocolVersion ? "accepted" : "refused");
+      }
+      return replyAccepted(VERSION, readable && version == kProtocolVersion);
+    }
     case CONTROLLER_VERSION:
     {
+      if (!empty)
+      {
+        problem("controller version request with a payload; answered anyway");
+      }
       std::vector<uint8_t> reply_payload;
       WireWriter out(reply_payload);
       out.put(context_.version);
       out.put(static_cast<uint32_t>(0));
-      return empty ? reply(CONTROLLER_VERSION, reply_payload) : problem("controller version request with payload");
+      return reply(CONTROLLER_VERSION, reply_payload);
     }
     case SETUP_OUTPUTS:
       return setupOutputs(payload, size);
@@ -157,9 +165,9 @@ void RtdeSession::handlePacket(uint8_t type, const uint8_t* payload, size_t size
       logLine("rtde %s: start %s", connection_.peer().c_str(), streaming_ ? "accepted" : "refused (no output recipe)");
       return replyAccepted(START, streaming_);
     case PAUSE:
-      streaming_ = false;
-      logLine("rtde %s: streaming paused", connection_.peer().c_str());
-      return replyAccepted(PAUSE, true);
+      streaming_ = streaming_ && !empty;
+      logLine("rtde %s: pause %s", connection_.peer().c_str(), empty ? "accepted" : "refused (payload)");
+      return replyAccepted(PAUSE, empty);
     case DATA:
       return applyInputs(payload, size);
     default:
@@ -173,7 +181,10 @@ void RtdeSession::setupOutputs(const uint8_t* payload, size_t size)
   double frequency = 0.0;
   if (!in.get(frequency))
   {
-    problem("output set-up without frequency dropped");
+    problem("output set-up without frequency refused");
+    output_.reset();
+    streaming_ = false;
+    reply(SETUP_OUTPUTS, recipeReply(0, {}));
     return;
   }
   OutputRecipe recipe{ 0, {}, 0 };

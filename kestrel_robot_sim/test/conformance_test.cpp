@@ -678,11 +678,33 @@ TEST_F(Conformance, HostileInputOnEveryChannelIsSurvived)
   RtdeClient client;
   ASSERT_TRUE(connectRtde(client));
   ASSERT_TRUE(client.negotiate());
-  client.send('O', Bytes().f64(500).text(std::string(65000, 'x')).data());
-  client.send('U', Bytes().u8(77).u32(1).data());
-  client.send('V', Bytes().u8(2).data());
-  client.send('I', {});
-  client.send('!', std::vector<uint8_t>(1000, 0xFF));
+  // Malformed requests get the failure reply of their type; packets that need no reply are dropped.
+  struct Case
+  {
+    uint8_t type;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> reply;  ///< empty: no reply
+  };
+  const Case cases[] = {
+    { 'O', Bytes().f64(500).text(std::string(65000, 'x')).data(), Bytes().u8(0).text("NOT_FOUND").data() },
+    { 'O', { 1, 2 }, { 0 } },
+    { 'V', { 2 }, { 0 } },
+    { 'S', { 1 }, { 0 } },
+    { 'P', { 1 }, { 0 } },
+    { 'I', {}, Bytes().u8(0).text("NOT_FOUND").data() },
+    { 'U', Bytes().u8(77).u32(1).data(), {} },
+    { '!', std::vector<uint8_t>(1000, 0xFF), {} },
+  };
+  for (const Case& c : cases)
+  {
+    client.send(c.type, c.payload);
+    if (!c.reply.empty())
+    {
+      const auto reply = client.receiveType(c.type);
+      ASSERT_TRUE(reply) << c.type;
+      EXPECT_EQ(c.reply, reply->payload) << c.type;
+    }
+  }
   ASSERT_TRUE(client.stream({ "timestamp", "target_q" }));
   ASSERT_TRUE(client.nextSample());
 

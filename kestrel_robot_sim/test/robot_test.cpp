@@ -310,7 +310,7 @@ TEST_F(RobotTest, InputPackagesSetTheSelectedOutputsOnly)
     p.standard_analog_output_1 = a1;
     return p;
   };
-  // Each case starts from standard outputs 0 and 1 on.
+  // Each case starts from standard outputs 0 and 1 on; a refused package changes nothing at all.
   const Case cases[] = {
     { in(0x05, 0xFF, 0, 0, 0, 0), 0x07, { 0, 0 }, 0xF, false },
     { in(0x01, 0x00, 0x80, 0x80, 0x02, 0x02), 0x20000 | 0x8000 | 0x02, { 0, 0 }, 0xF, false },
@@ -319,7 +319,7 @@ TEST_F(RobotTest, InputPackagesSetTheSelectedOutputsOnly)
     { analog(0x01, 0x01, 0.5, 0.9), 0x03, { 5.0, 0 }, 0xF, false },
     { analog(0x03, 0x01, 0.25, 0.5), 0x03, { 2.5, 0.012 }, 0x7, false },
     { analog(0x02, 0x00, 0.0, 1.0), 0x03, { 0, 0.020 }, 0x7, false },
-    { analog(0x03, 0x03, 1.5, 0.5), 0x03, { 0, 5.0 }, 0xF, true },
+    { analog(0x03, 0x03, 1.5, 0.5), 0x03, { 0, 0 }, 0xF, true },
     { analog(0x04, 0x00, 0.5, 0.5), 0x03, { 0, 0 }, 0xF, true },
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)

@@ -109,7 +109,7 @@ public:
   Reply setDigitalInput(size_t index, bool value);
   /// Standard analog input 0 or 1, in V or A.
   Reply setAnalogInput(size_t index, double value);
-  /// Applies an RTDE input package; the parts refused and why ("" when everything was taken).
+  /// Applies an RTDE input package, or nothing of it when a selected value is out of range: then why.
   std::string applyInput(const InputPackage& input);
 
 private:
@@ -123,7 +123,6 @@ private:
   void updateForce();
   void updateTool();
   void setOutputBits(uint8_t mask, uint8_t values, unsigned first_bit);
-  std::string setAnalogOutputs(const InputPackage& input);
   int64_t watchdogSamples() const;
 
   RobotConfig config_;
