@@ -456,21 +456,6 @@ bool readFrame(const comm::TcpSocket& socket, std::array<int32_t, 8>& frame, con
   return true;
 }
 
-bool waitClosed(const comm::TcpSocket& socket, const std::chrono::milliseconds timeout)
-{
-  uint8_t bytes[256];
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (socket.waitReadable(deadline - std::chrono::steady_clock::now()))
-  {
-    const comm::ReadResult result = socket.receive(bytes, sizeof(bytes));
-    if (result.status == comm::ReadResult::Status::CLOSED || result.status == comm::ReadResult::Status::FAILED)
-    {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string resource(const std::string& name)
 {
   return std::string(RESOURCES_DIR) + "/" + name;

@@ -108,8 +108,6 @@ private:
 std::string fieldType(const std::string& name);
 /// Reads one command frame within timeout; false when none came whole.
 bool readFrame(const comm::TcpSocket& socket, std::array<int32_t, 8>& frame, std::chrono::milliseconds timeout = 2s);
-/// Waits until the other side has closed socket, reading and dropping what comes before; false after timeout.
-bool waitClosed(const comm::TcpSocket& socket, std::chrono::milliseconds timeout = 2s);
 /// The path of a shipped resource file.
 std::string resource(const std::string& name);
 /// A driver for the robot at address with the shipped template and recipes unless others are given.

@@ -236,14 +236,14 @@ TEST(CommandChannel, refusesStrangersAndASecondConnection)
   std::array<int32_t, 8> frame;
 
   const comm::TcpSocket stranger = robot.connectCommandChannel(STRANGER);
-  EXPECT_TRUE(waitClosed(stranger));
+  EXPECT_TRUE(stranger.awaitClose(2s));
   EXPECT_TRUE(states.wait(1, 100ms).empty());
   EXPECT_FALSE(driver->writeKeepalive());
 
   const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.23");
   EXPECT_EQ(states.wait(1), (std::vector<bool>{ true }));
   const comm::TcpSocket second = robot.connectCommandChannel("127.0.5.23");
-  EXPECT_TRUE(waitClosed(second));
+  EXPECT_TRUE(second.awaitClose(2s));
 
   EXPECT_TRUE(driver->writeKeepalive());
   EXPECT_TRUE(readFrame(program, frame));
@@ -291,7 +291,7 @@ TEST(CommandChannel, theDriverEndsTheProgramAndReportsNothingAfterwards)
   std::array<int32_t, 8> frame;
   ASSERT_TRUE(readFrame(program, frame));
   EXPECT_EQ(frame, (std::array<int32_t, 8>{ 100, 0, 0, 0, 0, 0, 0, -1 }));
-  EXPECT_TRUE(waitClosed(program));
+  EXPECT_TRUE(program.awaitClose(2s));
   EXPECT_EQ(states.wait(2, 100ms), (std::vector<bool>{ true }));
 }
 

@@ -36,20 +36,19 @@ SocketAddress SocketAddress::resolve(const std::string& host, const uint16_t por
 
 SocketAddress SocketAddress::localOf(const int fd)
 {
-  SocketAddress address;
-  address.length_ = sizeof(address.storage_);
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address.storage_), &address.length_) != 0)
-  {
-    address.length_ = 0;
-  }
-  return address;
+  return of(fd, getsockname);
 }
 
 SocketAddress SocketAddress::peerOf(const int fd)
 {
+  return of(fd, getpeername);
+}
+
+SocketAddress SocketAddress::of(const int fd, int (*get_name)(int, sockaddr*, socklen_t*))
+{
   SocketAddress address;
   address.length_ = sizeof(address.storage_);
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address.storage_), &address.length_) != 0)
+  if (get_name(fd, reinterpret_cast<sockaddr*>(&address.storage_), &address.length_) != 0)
   {
     address.length_ = 0;
   }

@@ -159,6 +159,21 @@ bool TcpSocket::waitReadable(const std::chrono::nanoseconds timeout) const
   return waitFor(fd_, POLLIN, Clock::now() + timeout);
 }
 
+bool TcpSocket::awaitClose(const std::chrono::milliseconds timeout) const
+{
+  uint8_t discard[256];
+  const Clock::time_point deadline = Clock::now() + timeout;
+  while (waitFor(fd_, POLLIN, deadline))
+  {
+    const ReadResult result = receive(discard, sizeof(discard));
+    if (result.status == ReadResult::Status::CLOSED || result.status == ReadResult::Status::FAILED)
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
 void TcpSocket::shutdownSending() const
 {
   ::shutdown(fd_, SHUT_WR);

@@ -10,6 +10,9 @@ namespace
 {
 constexpr std::chrono::milliseconds CONNECT_TIMEOUT{ 2000 };
 constexpr std::chrono::milliseconds SEND_TIMEOUT{ 2000 };
+/// How long the robot may take to read the end of the script and close its side.
+constexpr std::chrono::milliseconds CLOSE_TIMEOUT{ 1000 };
+
 }  // namespace
 
 ScriptSender::ScriptSender(const comm::SocketAddress& script_port) : address_(script_port)
@@ -30,6 +33,12 @@ void ScriptSender::deliver(const std::string& text) const
                            " of " + std::to_string(text.size()) + " bytes went out");
   }
   socket.shutdownSending();
+  // Closing with bytes of the robot still unread would reset the connection and could cost it the script's end.
+  if (!socket.awaitClose(CLOSE_TIMEOUT))
+  {
+    ROS_DEBUG("The robot at %s did not close the script connection within %lld ms", address_.toString().c_str(),
+              static_cast<long long>(CLOSE_TIMEOUT.count()));
+  }
 }
 
 bool ScriptSender::send(const std::string& text) const

@@ -39,6 +39,9 @@ public:
   int family() const;
 
 private:
+  /// The address that get_name (getsockname or getpeername) gives for fd; empty when it fails.
+  static SocketAddress of(int fd, int (*get_name)(int, sockaddr*, socklen_t*));
+
   sockaddr_storage storage_;
   socklen_t length_;
 };

@@ -51,6 +51,8 @@ public:
   ReadResult receive(uint8_t* buffer, size_t capacity) const;
   /// Waits until a byte or the end of the stream can be read; false after timeout.
   bool waitReadable(std::chrono::nanoseconds timeout) const;
+  /// Waits until the peer has closed its side, dropping what it sends meanwhile; false after timeout.
+  bool awaitClose(std::chrono::milliseconds timeout) const;
   /// Ends sending: the peer reads the end of the stream once the sent bytes are through.
   void shutdownSending() const;
   /// Ends both directions; a thread waiting on this socket wakes up and sees the connection closed.
