@@ -290,15 +290,3 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
   }
 }
 }  // namespace
-
-int main(int argc, char** argv)
-{
-  testing::InitGoogleTest(&argc, argv);
-  ros::init(argc, argv, "scaled_joint_trajectory_controller_test");
-  ros::AsyncSpinner spinner(2);
-  spinner.start();
-  const int result = RUN_ALL_TESTS();
-  spinner.stop();
-  ros::shutdown();
-  return result;
-}
