@@ -290,7 +290,7 @@ void RobotPeer::answer(const uint8_t type, const std::vector<uint8_t>& payload)
       {
         output_types_.push_back(answerFor(field));
       }
-      reply.push_back(1);
+      reply.push_back(behaviour_.output_recipe_id);
       const std::string types = joined(output_types_);
       reply.insert(reply.end(), types.begin(), types.end());
       break;
@@ -356,7 +356,7 @@ bool RobotPeer::waitForStreams(const size_t count, const std::chrono::millisecon
 std::vector<uint8_t> RobotPeer::sample(const uint32_t seq) const
 {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<uint8_t> payload{ 1 };
+  std::vector<uint8_t> payload{ behaviour_.output_recipe_id };
   for (const std::string& type : output_types_)
   {
     putSampleValue(payload, type, seq);

@@ -31,6 +31,8 @@ struct PeerBehaviour
   uint32_t controller_major = 5;
   /// Answers that replace the field's type from the protocol's field table, e.g. "NOT_FOUND".
   std::map<std::string, std::string> answers;
+  /// The recipe id of the output set-up's answer and of the samples; 0 refuses.
+  uint8_t output_recipe_id = 1;
   bool accept_start = true;
   /// Takes connections but never answers.
   bool silent = false;

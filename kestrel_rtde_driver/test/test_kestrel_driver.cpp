@@ -127,6 +127,8 @@ TEST(KestrelDriver, saysWhatTheRobotRefused)
   input_in_use.answers = { { "speed_slider_mask", "IN_USE" }, { "tool_digital_output", "IN_USE" } };
   PeerBehaviour unknown_type;
   unknown_type.answers = { { "actual_q", "MATRIX" } };
+  PeerBehaviour id_zero;
+  id_zero.output_recipe_id = 0;
   PeerBehaviour no_start;
   no_start.accept_start = false;
   PeerBehaviour old_controller;
@@ -143,6 +145,7 @@ TEST(KestrelDriver, saysWhatTheRobotRefused)
       { "refused the input recipe: field 'speed_slider_mask' is IN_USE, field 'tool_digital_output' is IN_USE" } },
     { "127.0.5.15", unknown_type, false, Refusal::KESTREL, { "field 'actual_q' has the unknown type 'MATRIX'" } },
     { "127.0.5.16", no_start, false, Refusal::KESTREL, { "127.0.5.16:41010 refused to start the output stream" } },
+    { "127.0.5.27", id_zero, false, Refusal::KESTREL, { "127.0.5.27:41010 refused the output recipe (recipe id 0)" } },
     { "127.0.5.17", old_controller, true, Refusal::TOOL_COMM_NOT_AVAILABLE,
       { "Tool communication needs a robot controller of major version 5", "127.0.5.17 runs 4" }, 5, 4 },
     { "127.0.5.18", old_controller, false, Refusal::NONE, {} },

@@ -177,23 +177,19 @@ uint8_t parseSetupReply(Exchange& exchange, const std::vector<uint8_t>& reply, c
   {
     answers.push_back(answer);
   }
-  if (answers.size() != names.size())
-  {
-    exchange.fail("answered " + std::to_string(answers.size()) + " types for the " + std::to_string(names.size()) +
-                  " fields of the " + kind + " recipe");
-  }
   std::string refused;
+  const auto refuse = [&refused](const std::string& reason) { refused += (refused.empty() ? "" : ", ") + reason; };
   size_t values_size = 0;
   types.resize(names.size());
-  for (size_t i = 0; i < names.size(); ++i)
+  for (size_t i = 0; i < names.size() && answers.size() == names.size(); ++i)
   {
     if (answers[i] == "NOT_FOUND" || answers[i] == "IN_USE")
     {
-      refused += (refused.empty() ? "" : ", ") + ("field '" + names[i] + "' is " + answers[i]);
+      refuse("field '" + names[i] + "' is " + answers[i]);
     }
     else if (!parseFieldType(answers[i], types[i]))
     {
-      refused += (refused.empty() ? "" : ", ") + ("field '" + names[i] + "' has the unknown type '" + answers[i] + "'");
+      refuse("field '" + names[i] + "' has the unknown type '" + answers[i] + "'");
     }
     else
     {
@@ -203,6 +199,15 @@ uint8_t parseSetupReply(Exchange& exchange, const std::vector<uint8_t>& reply, c
   if (!refused.empty())
   {
     exchange.fail("refused the " + kind + " recipe: " + refused);
+  }
+  if (reply[0] == 0)
+  {
+    exchange.fail("refused the " + kind + " recipe (recipe id 0)");
+  }
+  if (answers.size() != names.size())
+  {
+    exchange.fail("answered " + std::to_string(answers.size()) + " types for the " + std::to_string(names.size()) +
+                  " fields of the " + kind + " recipe");
   }
   if (values_size + DATA_PACKAGE_OVERHEAD > MAX_PACKET_SIZE)
   {
