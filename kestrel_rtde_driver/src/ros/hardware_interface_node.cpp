@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <semaphore.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,8 +34,14 @@ public:
   /// Main thread, before a use: false once the interrupt path has taken the hardware interface over.
   bool enter()
   {
+    // Tested before locking too: the main thread relocks at once after each cycle, and at real-time priority it
+    // would otherwise always win the mutex over the waiting interrupt path.
+    if (closing_)
+    {
+      return false;
+    }
     mutex_.lock();
-    if (closed_)
+    if (closing_)
     {
       mutex_.unlock();
       return false;
@@ -48,16 +55,16 @@ public:
     mutex_.unlock();
   }
 
-  /// Interrupt path: waits for the use under way to end and admits no other.
+  /// Interrupt path: admits no further use and waits for the one under way to end; the gate stays closed.
   void close()
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
+    closing_ = true;
+    mutex_.lock();
   }
 
 private:
   std::mutex mutex_;
-  bool closed_ = false;
+  std::atomic<bool> closing_{ false };
 };
 
 HardwareUseGate g_gate;

@@ -1,5 +1,6 @@
 """Processes for the node's tests: a ROS master, the simulated robot and its dashboard, the node itself."""
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -9,6 +10,8 @@ import xmlrpc.client
 
 DASHBOARD_PORT = 41012
 RESOURCES = subprocess.check_output(['rospack', 'find', 'kestrel_rtde_driver']).decode().strip() + '/resources'
+# rosconsole colours its lines on a terminal and in files alike.
+COLOURS = re.compile(r'\x1b\[[0-9;]*m')
 JOINTS = ['joint_1', 'joint_2', 'joint_3', 'joint_4', 'joint_5', 'joint_6']
 
 
@@ -129,12 +132,14 @@ class Node:
     @staticmethod
     def _collect(stream, lines):
         for line in stream:
-            lines.append(line.rstrip('\n'))
+            lines.append(COLOURS.sub('', line.rstrip('\n')))
 
-    def wait_for(self, line, timeout=30):
-        """True once the line appeared on standard output."""
-        return wait_until(lambda: line in self.stdout or self.process.poll() is not None, timeout) \
-            and line in self.stdout
+    def wait_until_serving(self, master, timeout=30):
+        """True once the node offers its last service, the end of its initialisation. (Its standard output is
+        a pipe, so the log lines on it come in blocks.)"""
+        service = self.namespace + '/kestrel_hardware_interface/hand_back_control'
+        return wait_until(lambda: master.api.lookupService('/test', service)[0] == 1
+                          or self.process.poll() is not None, timeout) and self.process.poll() is None
 
     def finish(self, timeout=30):
         """Waits for the node to end (killing it after timeout); its exit status, None when it had to be killed."""
@@ -147,6 +152,12 @@ class Node:
         for reader in self._readers:
             reader.join(5)
         return status
+
+    def kill(self):
+        """Ends the node at once if it still runs (clean-up after a failed check)."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
 
     def interrupt(self, timeout=30):
         """SIGINT; the exit status as finish gives it."""
