@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""The scaled trajectory controller on the simulated robot, driven with actionlib's Python client as a user would.
+
+Argument: the simulated robot's address (its dashboard is on port 41012).
+"""
+import os
+import sys
+import threading
+import time
+import unittest
+
+import actionlib
+import numpy
+import rospkg
+import rospy
+import rostest
+from actionlib_msgs.msg import GoalStatus
+from control_msgs.msg import (FollowJointTrajectoryAction, FollowJointTrajectoryGoal, FollowJointTrajectoryResult,
+                              JointTrajectoryControllerState)
+from std_msgs.msg import Bool
+from trajectory_msgs.msg import JointTrajectoryPoint
+
+sys.path.insert(0, os.path.join(rospkg.RosPack().get_path('kestrel_rtde_driver'), 'scripts'))
+from robot_session import Dashboard, wait_for  # noqa: E402
+
+CONTROLLER = '/scaled_pos_joint_traj_controller'
+JOINTS = ['joint_%d' % i for i in range(1, 7)]
+HOME = numpy.array([0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0])
+# Offsets from home at seconds from the start; the joints move in different proportions, so the path bends.
+BENT = [(0.6, [0.3, 0.1, -0.2, 0.0, 0.0, 0.1]),
+        (1.2, [0.4, 0.5, -0.3, 0.2, 0.0, 0.1]),
+        (1.8, [0.6, 0.6, 0.0, 0.2, 0.1, 0.0])]
+
+
+def goal_through(waypoints, joints=JOINTS):
+    goal = FollowJointTrajectoryGoal()
+    goal.trajectory.joint_names = list(joints)
+    for seconds, positions in waypoints:
+        goal.trajectory.points.append(JointTrajectoryPoint(positions=list(positions),
+                                                           time_from_start=rospy.Duration(seconds)))
+    return goal
+
+
+def bent_goal():
+    return goal_through([(t, HOME + offsets) for t, offsets in BENT])
+
+
+def deviation(path, reference):
+    """How far the furthest position of path lies from the nearest recorded position of reference (rad)."""
+    distances = numpy.abs(path[:, None, :] - reference[None, :, :]).max(axis=2)
+    return distances.min(axis=1).max()
+
+
+class StateRecorder:
+    """Keeps the controller's state messages, newest last."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.states = []
+        self.subscriber = rospy.Subscriber(CONTROLLER + '/state', JointTrajectoryControllerState, self.received)
+
+    def received(self, msg):
+        with self.lock:
+            self.states.append(msg)
+
+    def since(self, index):
+        with self.lock:
+            return self.states[index:]
+
+    def count(self):
+        with self.lock:
+            return len(self.states)
+
+    def actual(self):
+        return numpy.array(self.since(-1)[0].actual.positions)
+
+
+class ScaledTrajectory(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        rospy.init_node('scaled_trajectory_test')
+        cls.dashboard = Dashboard.when_up(sys.argv[1])
+        cls.client = actionlib.SimpleActionClient(CONTROLLER + '/follow_joint_trajectory', FollowJointTrajectoryAction)
+        if not cls.client.wait_for_server(rospy.Duration(60)):
+            raise RuntimeError('no action server ' + CONTROLLER + '/follow_joint_trajectory')
+        cls.recorder = StateRecorder()
+        cls.program_running = None
+        rospy.Subscriber('/kestrel_hardware_interface/robot_program_running', Bool,
+                         lambda msg: setattr(cls, 'program_running', msg.data))
+        wait_for(lambda: cls.recorder.count() > 0 and cls.program_running, 30, 'the robot program and the state')
+
+    def dash(self, command):
+        answer = self.dashboard(command)
+        self.assertTrue(answer.startswith('ok'), '%s: %s' % (command, answer))
+
+    def wait_for_runtime_state(self, state):
+        wait_for(lambda: self.dashboard('runtime_state') == 'ok %d' % state, 10, 'runtime state %d' % state)
+
+    def setUp(self):
+        """The robot playing at full speed with the arm at home, whatever the last test left behind."""
+        for joint in range(6):
+            self.dash('release_joint %d' % joint)
+        self.dash('speed_scaling 1.0')
+        self.dash('speed_slider 1.0')
+        if self.dashboard('runtime_state') != 'ok 2':
+            self.dash('play')
+        self.wait_for_runtime_state(2)
+        wait_for(lambda: self.program_running, 10, 'the robot program')
+        rospy.sleep(0.1)  # the controllers restart in the cycle after the program starts
+        self.execute(goal_through([(1.5, HOME)]))
+        self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED, self.client.get_goal_status_text())
+
+    def execute(self, goal, timeout=20.0):
+        """Sends goal, waits for its end; returns the seconds it took and the measured path."""
+        first = self.recorder.count()
+        start = time.monotonic()
+        self.client.send_goal(goal)
+        self.assertTrue(self.client.wait_for_result(rospy.Duration(timeout)), 'no result in time')
+        return time.monotonic() - start, self.path_since(first)
+
+    def path_since(self, index):
+        return numpy.array([s.actual.positions for s in self.recorder.since(index)])
+
+    def test_half_speed_slider_takes_twice_as_long_on_the_same_path(self):
+        feedback = []
+        first = self.recorder.count()
+        start = time.monotonic()
+        self.client.send_goal(bent_goal(), feedback_cb=feedback.append)
+        self.assertTrue(self.client.wait_for_result(rospy.Duration(20)))
+        full, full_path = time.monotonic() - start, self.path_since(first)
+        self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED)
+        self.assertEqual(self.client.get_result().error_code, FollowJointTrajectoryResult.SUCCESSFUL)
+        self.assertGreater(len(feedback), 10)
+        self.assertEqual(feedback[-1].joint_names, JOINTS)
+
+        self.execute(goal_through([(1.5, HOME)]))
+        self.dash('speed_slider 0.5')
+        half, half_path = self.execute(bent_goal())
+        self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED)
+        self.assertAlmostEqual(half / full, 2.0, delta=0.2, msg='%.2f s at 1.0, %.2f s at 0.5' % (full, half))
+        self.assertLess(deviation(half_path, full_path), 0.01)
+        self.assertLess(numpy.abs(half_path[-1] - (HOME + BENT[-1][1])).max(), 0.01)
+
+    def test_pause_stops_the_motion_and_play_finishes_on_the_same_path(self):
+        _, reference = self.execute(bent_goal())
+        self.execute(goal_through([(1.5, HOME)]))
+
+        first = self.recorder.count()
+        self.client.send_goal(bent_goal())
+        rospy.sleep(0.8)
+        self.dash('pause')
+        rospy.sleep(0.5)  # the robot ramps down
+        paused_at = self.recorder.actual()
+        rospy.sleep(1.5)  # longer than the goal time
+        self.assertLess(numpy.abs(self.recorder.actual() - paused_at).max(), 1e-4)
+        self.assertEqual(self.client.get_state(), GoalStatus.ACTIVE)
+        self.dash('play')
+        self.assertTrue(self.client.wait_for_result(rospy.Duration(20)))
+        self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED, self.client.get_goal_status_text())
+        self.assertLess(deviation(self.path_since(first), reference), 0.01)
+
+    def test_blocked_joint_aborts_with_path_tolerance_violated_naming_it(self):
+        self.client.send_goal(bent_goal())
+        rospy.sleep(0.3)
+        self.dash('block_joint 1')
+        self.assertTrue(self.client.wait_for_result(rospy.Duration(10)))
+        self.assertEqual(self.client.get_state(), GoalStatus.ABORTED)
+        result = self.client.get_result()
+        self.assertEqual(result.error_code, FollowJointTrajectoryResult.PATH_TOLERANCE_VIOLATED)
+        self.assertIn("joint 'joint_2' position error", result.error_string)
+        self.assertIn('exceeds 0.1 rad', result.error_string)
+
+    def test_restart_after_moving_by_hand_holds_the_new_position(self):
+        self.client.send_goal(bent_goal())
+        rospy.sleep(0.6)
+        self.dash('stop')
+        wait_for(lambda: not self.program_running, 10, 'the program to stop')
+        self.wait_for_runtime_state(1)
+        moved = HOME + [-0.2, 0.15, 0.1, 0.0, 0.05, -0.1]
+        self.dash('set_joints ' + ','.join('%.6f' % q for q in moved))
+        wait_for(lambda: numpy.abs(self.recorder.actual() - moved).max() <= 1e-6, 5, 'the driver to see the arm moved')
+        first = self.recorder.count()
+        self.dash('play')
+        wait_for(lambda: self.program_running, 10, 'the program to start again')
+        rospy.sleep(1.0)
+        states = self.recorder.since(first)
+        self.assertGreater(len(states), 200)
+        # Not one frame may have sent the arm anywhere else.
+        for s in states:
+            numpy.testing.assert_allclose(s.actual.positions, moved, atol=1e-6, rtol=0)
+        # The controller restarted on the program start and commands the new position from its first cycle on.
+        holding = [numpy.abs(numpy.array(s.desired.positions) - moved).max() <= 1e-6 for s in states]
+        self.assertIn(True, holding)
+        self.assertTrue(all(holding[holding.index(True):]))
+        self.assertTrue(self.client.wait_for_result(rospy.Duration(5)))
+        self.assertNotEqual(self.client.get_state(), GoalStatus.SUCCEEDED)
+
+    def test_invalid_goals_are_rejected_with_their_error_codes(self):
+        def spoiled(change):
+            goal = bent_goal()
+            change(goal.trajectory)
+            return goal
+        reversed_times = spoiled(lambda t: setattr(t.points[2], 'time_from_start', rospy.Duration(1.0)))
+        cases = [
+            ('unknown joint', goal_through([(1.0, HOME)], JOINTS[:5] + ['joint_7']),
+             FollowJointTrajectoryResult.INVALID_JOINTS),
+            ('missing joint', goal_through([(1.0, HOME[:5])], JOINTS[:5]), FollowJointTrajectoryResult.INVALID_JOINTS),
+            ('times not increasing', reversed_times, FollowJointTrajectoryResult.INVALID_GOAL),
+            ('sizes do not match', spoiled(lambda t: t.points[1].positions.pop()),
+             FollowJointTrajectoryResult.INVALID_GOAL),
+            ('stamp too old', spoiled(lambda t: setattr(t.header, 'stamp', rospy.Time.now() - rospy.Duration(10))),
+             FollowJointTrajectoryResult.OLD_HEADER_TIMESTAMP),
+        ]
+        for name, goal, code in cases:
+            with self.subTest(name):
+                self.execute(goal, timeout=5)
+                self.assertEqual(self.client.get_state(), GoalStatus.REJECTED)
+                self.assertEqual(self.client.get_result().error_code, code)
+                self.assertTrue(self.client.get_result().error_string)
+        self.assertLess(numpy.abs(self.recorder.actual() - HOME).max(), 1e-4)
+
+
+if __name__ == '__main__':
+    rostest.rosrun('kestrel_controllers', 'scaled_trajectory', ScaledTrajectory, sys.argv)
