@@ -41,9 +41,6 @@ void DeferredLog::flush()
   {
     switch (lines[i].level)
     {
-      case Level::DEBUG:
-        ROS_DEBUG("%s", lines[i].text);
-        break;
       case Level::INFO:
         ROS_INFO("%s", lines[i].text);
         break;

@@ -187,15 +187,8 @@ RobotPeer::~RobotPeer()
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  const uint64_t one = 1;
-  if (::write(wake_fd_, &one, sizeof(one)) == sizeof(one))
-  {
-    thread_.join();
-  }
-  else
-  {
-    thread_.detach();
-  }
+  eventfd_write(wake_fd_, 1);
+  thread_.join();
   ::close(wake_fd_);
 }
 

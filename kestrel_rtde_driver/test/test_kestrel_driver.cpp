@@ -167,9 +167,16 @@ TEST(KestrelDriver, saysWhatTheRobotRefused)
 
 TEST(KestrelDriver, namesTheAddressWhenNoRobotIsThere)
 {
-  const Refusal refusal = refusalOf([] { startDriver("127.0.5.19"); });
-  EXPECT_EQ(refusal.kind, Refusal::KESTREL);
-  EXPECT_TRUE(contains(refusal.text, "Could not connect to 127.0.5.19:41010: Connection refused")) << refusal.text;
+  const std::vector<std::pair<std::string, std::string>> cases{
+    { "127.0.5.19", "Could not connect to 127.0.5.19:41010: Connection refused" },
+    { "robot.invalid", "Could not resolve the address robot.invalid" },
+  };
+  for (const auto& c : cases)
+  {
+    const Refusal refusal = refusalOf([&] { startDriver(c.first); });
+    EXPECT_EQ(refusal.kind, Refusal::KESTREL);
+    EXPECT_TRUE(contains(refusal.text, c.second)) << refusal.text;
+  }
 }
 
 TEST(KestrelDriver, givesUpOnARobotThatDoesNotAnswer)

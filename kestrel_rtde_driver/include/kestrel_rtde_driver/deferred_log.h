@@ -16,7 +16,6 @@ class DeferredLog
 public:
   enum class Level
   {
-    DEBUG,
     INFO,
     WARN,
     ERROR

@@ -17,21 +17,25 @@ SocketAddress::SocketAddress() : storage_(), length_(0)
 
 SocketAddress SocketAddress::resolve(const std::string& host, const uint16_t port)
 {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int result = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (result != 0 || found == nullptr)
+  // IPv4 first: a name such as "localhost" often resolves to both, and robots listen on IPv4.
+  int result = EAI_NONAME;
+  for (const int family : { AF_INET, AF_INET6 })
   {
-    throw KestrelException("Could not resolve the address " + host + ": " +
-                           gai_strerror(result));
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    result = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (result == 0 && found != nullptr)
+    {
+      SocketAddress address;
+      std::memcpy(&address.storage_, found->ai_addr, found->ai_addrlen);
+      address.length_ = found->ai_addrlen;
+      freeaddrinfo(found);
+      return address;
+    }
   }
-  SocketAddress address;
-  std::memcpy(&address.storage_, found->ai_addr, found->ai_addrlen);
-  address.length_ = found->ai_addrlen;
-  freeaddrinfo(found);
-  return address;
+  throw KestrelException("Could not resolve the address " + host + ": " + gai_strerror(result));
 }
 
 SocketAddress SocketAddress::localOf(const int fd)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace kestrel_driver
 {
@@ -62,11 +63,7 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
 CommandChannel::~CommandChannel()
 {
   stop_ = true;
-  const uint64_t one = 1;
-  if (::write(wake_fd_, &one, sizeof(one)) < 0)
-  {
-    ROS_ERROR("Could not wake the command channel's thread");
-  }
+  eventfd_write(wake_fd_, 1);
   thread_.join();
   ::close(wake_fd_);
   if (connection_.isOpen())
@@ -104,7 +101,7 @@ bool CommandChannel::writeKeepalive()
 bool CommandChannel::send(const Frame& frame)
 {
   const std::array<uint8_t, 32> bytes = encoded(frame);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
   if (!connection_.isOpen())
   {
     return false;
@@ -166,7 +163,7 @@ void CommandChannel::acceptPending()
     else
     {
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
         connection_ = std::move(socket);
       }
       ROS_INFO("Control program connected from %s", peer.toString().c_str());
@@ -178,8 +175,12 @@ void CommandChannel::acceptPending()
 void CommandChannel::closeConnection()
 {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    connection_ = comm::TcpSocket();
+    // Closed outside the lock, which the control loop may be waiting for.
+    comm::TcpSocket closed;
+    {
+      std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
+      closed = std::move(connection_);
+    }
   }
   ROS_INFO("Control program disconnected");
   report(false);

@@ -33,11 +33,6 @@ std::string readScriptTemplate(const std::string& path)
   }
   return text;
 }
-
-rtde_interface::Recipes readRecipes(const std::string& output_recipe_file, const std::string& input_recipe_file)
-{
-  return { rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file) };
-}
 }  // namespace
 
 /// Everything the driver owns, in the order it comes up; files are read before anything connects.
@@ -48,10 +43,10 @@ public:
        const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
        std::unique_ptr<ToolCommSetup> tool_comm_setup)
     : script_template_(readScriptTemplate(script_file))
+    , recipes_{ rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file) }
     , tool_comm_setup_(std::move(tool_comm_setup))
     , writer_(writer_impl_)
-    , rtde_(comm::SocketAddress::resolve(robot_ip, RTDE_PORT), readRecipes(output_recipe_file, input_recipe_file),
-            writer_impl_)
+    , rtde_(comm::SocketAddress::resolve(robot_ip, RTDE_PORT), recipes_, writer_impl_)
     , command_(rtde_.localAddress(), rtde_.robotAddress(), std::move(handle_program_state))
     , script_sender_(rtde_.robotAddress().withPort(SCRIPT_PORT))
   {
@@ -73,6 +68,7 @@ public:
   }
 
   const std::string script_template_;
+  const rtde_interface::Recipes recipes_;
   const std::unique_ptr<ToolCommSetup> tool_comm_setup_;
   rtde_interface::RTDEWriter::Impl writer_impl_;
   rtde_interface::RTDEWriter writer_;

@@ -16,7 +16,8 @@ class SocketAddress
 public:
   SocketAddress();
 
-  /// The first address that host (a name or a numeric address) resolves to; KestrelException naming host:port.
+  /// The address that host (a name or a numeric address) resolves to, IPv4 before IPv6; KestrelException
+  /// naming host otherwise.
   static SocketAddress resolve(const std::string& host, uint16_t port);
   /// The local address of a socket.
   static SocketAddress localOf(int fd);

@@ -4,13 +4,13 @@
 #include <kestrel_rtde_driver/comm/socket_address.h>
 #include <kestrel_rtde_driver/comm/tcp_listener.h>
 #include <kestrel_rtde_driver/comm/tcp_socket.h>
+#include <kestrel_rtde_driver/priority_inheritance_mutex.h>
 #include <kestrel_rtde_driver/types.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace kestrel_driver
@@ -56,7 +56,7 @@ private:
   const comm::SocketAddress robot_;
   const std::function<void(bool)> on_program_state_;
   /// Guards connection_ against being replaced while a frame goes out; written only by the channel's thread.
-  std::mutex mutex_;
+  PriorityInheritanceMutex mutex_;
   comm::TcpSocket connection_;
   int wake_fd_;
   std::atomic<bool> stop_;

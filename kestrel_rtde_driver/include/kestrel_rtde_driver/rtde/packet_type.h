@@ -16,7 +16,6 @@ enum class PacketType : uint8_t
   SETUP_OUTPUTS = 'O',
   SETUP_INPUTS = 'I',
   START = 'S',
-  PAUSE = 'P',
   DATA_PACKAGE = 'U',
   TEXT_MESSAGE = 'M'
 };
