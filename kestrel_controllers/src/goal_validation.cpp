@@ -69,6 +69,25 @@ GoalCheck checkPoint(const trajectory_msgs::JointTrajectoryPoint& point, std::si
   return GoalCheck();
 }
 
+/// `point` at `time` in the controller's joint order, where the message's joint k is joint `index[k]`.
+TrajectoryPoint reordered(const trajectory_msgs::JointTrajectoryPoint& point, const std::vector<std::size_t>& index,
+                          double time)
+{
+  const auto place = [&index](const std::vector<double>& from, std::vector<double>& to) {
+    to.resize(from.size());  // all joints or, for velocities and accelerations, none
+    for (std::size_t k = 0; k < from.size(); ++k)
+    {
+      to[index[k]] = from[k];
+    }
+  };
+  TrajectoryPoint p;
+  p.time = time;
+  place(point.positions, p.position);
+  place(point.velocities, p.velocity);
+  place(point.accelerations, p.acceleration);
+  return p;
+}
+
 /// Applies a tolerance of a goal over the default: positive replaces it, negative turns the check off.
 void override(double value, double& tolerance)
 {
@@ -157,24 +176,7 @@ GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const
     {
       continue;
     }
-    TrajectoryPoint w;
-    w.time = time;
-    w.position.resize(joints_.size());
-    w.velocity.resize(p.velocities.empty() ? 0 : joints_.size());
-    w.acceleration.resize(p.accelerations.empty() ? 0 : joints_.size());
-    for (std::size_t k = 0; k < index.size(); ++k)
-    {
-      w.position[index[k]] = p.positions[k];
-      if (!w.velocity.empty())
-      {
-        w.velocity[index[k]] = p.velocities[k];
-      }
-      if (!w.acceleration.empty())
-      {
-        w.acceleration[index[k]] = p.accelerations[k];
-      }
-    }
-    waypoints.push_back(std::move(w));
+    waypoints.push_back(reordered(p, index, time));
   }
   if (waypoints.empty())
   {
