@@ -1,0 +1,141 @@
+"""The node with the stock controller tools against the simulated robot: position control, the switch refused while
+the robot program is stopped, and the controllers restarted when it plays again."""
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import rospy
+from controller_manager_msgs.srv import ListControllers, SwitchController, SwitchControllerRequest
+from sensor_msgs.msg import JointState
+from std_msgs.msg import Bool, Float64MultiArray
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from processes import JOINTS, Master, Node, Robot, node_params, stop, wait_until  # noqa: E402
+
+MASTER_PORT = 11730
+ROBOT = '127.0.7.20'
+NS = '/e2e'
+START = [0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0]
+TARGET = [0.3, -1.2, 1.2, -1.3, -1.6, 0.4]
+MOVED_BY_HAND = [-0.3, -1.8, 1.9, -1.2, -1.4, -0.5]
+LATER = [0.1, -1.4, 1.4, -1.4, -1.5, 0.1]
+REFUSED = ("[ERROR] [ros.kestrel_rtde_driver]: Robot control is currently inactive. Starting controllers that claim "
+           "resources is currently not possible. Not starting controller 'second_joint_state_controller'")
+
+
+def close_to(actual, expected, tolerance):
+    return actual is not None and all(abs(a - e) < tolerance for a, e in zip(actual, expected))
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        self.master = Master(MASTER_PORT)
+        self.addCleanup(self.master.close)
+        self.robot = Robot(ROBOT)
+        self.addCleanup(self.robot.close)
+        self.master.set_params(NS + '/kestrel_hardware_interface', node_params(ROBOT))
+        self.master.set_params(NS, {
+            'hardware_interface/joints': JOINTS,
+            'joint_state_controller/type': 'joint_state_controller/JointStateController',
+            'joint_state_controller/publish_rate': 100.0,
+            'second_joint_state_controller/type': 'joint_state_controller/JointStateController',
+            'second_joint_state_controller/publish_rate': 10.0,
+            'position_controller/type': 'position_controllers/JointGroupPositionController',
+            'position_controller/joints': JOINTS,
+        })
+        self.node = Node(NS)
+        self.addCleanup(self.node.kill)
+        self.assertTrue(self.node.wait_until_serving(self.master), '\n'.join(self.node.stderr))
+
+        rospy.init_node('end_to_end_test', anonymous=True, disable_signals=True)
+        self.joint_states = None
+        self.program_running = None
+        self.subscribers = [
+            rospy.Subscriber(NS + '/joint_states', JointState, self._on_joint_states),
+            rospy.Subscriber(NS + '/kestrel_hardware_interface/robot_program_running', Bool, self._on_program),
+        ]
+        self.command = rospy.Publisher(NS + '/position_controller/command', Float64MultiArray, queue_size=1)
+
+    def tearDown(self):
+        for subscriber in self.subscribers:
+            subscriber.unregister()
+        self.command.unregister()
+
+    def _on_joint_states(self, msg):
+        self.joint_states = dict(zip(msg.name, msg.position))
+
+    def _on_program(self, msg):
+        self.program_running = msg.data
+
+    def reported(self):
+        states = self.joint_states
+        return [states[j] for j in JOINTS] if states and all(j in states for j in JOINTS) else None
+
+    def robot_joints(self):
+        answer = self.robot.dashboard('joints')
+        return [float(v) for v in answer.split(' ', 1)[1].split(',')] if answer.startswith('ok ') else None
+
+    def send(self, positions):
+        self.command.publish(Float64MultiArray(data=positions))
+
+    def reaches(self, positions, timeout=10):
+        """The robot arrives at the positions and joint_states reports them."""
+        return wait_until(lambda: close_to(self.robot_joints(), positions, 1e-3)
+                          and close_to(self.reported(), positions, 1e-3), timeout)
+
+    def switch(self, start, stop_):
+        rospy.wait_for_service(NS + '/controller_manager/switch_controller', 10)
+        call = rospy.ServiceProxy(NS + '/controller_manager/switch_controller', SwitchController)
+        return call(start_controllers=start, stop_controllers=stop_, strictness=SwitchControllerRequest.STRICT,
+                    start_asap=False, timeout=5.0).ok
+
+    def test_position_control_program_stop_and_restart(self):
+        spawner = subprocess.Popen(['rosrun', 'controller_manager', 'spawner', '__ns:=' + NS,
+                                    'joint_state_controller', 'position_controller'],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, spawner)
+        self.assertTrue(wait_until(lambda: close_to(self.reported(), START, 1e-3), 30), 'no joint states')
+        self.assertTrue(wait_until(lambda: self.program_running is True, 10))
+
+        # A command reaches the robot, and the joint states follow.
+        self.assertTrue(wait_until(lambda: self.command.get_num_connections() > 0, 10))
+        self.send(TARGET)
+        self.assertTrue(self.reaches(TARGET), (self.robot_joints(), self.reported()))
+
+        # The program stops: no claiming controller may start. The operator moves the arm meanwhile.
+        self.assertTrue(self.robot.dashboard('stop').startswith('ok'))
+        self.assertTrue(wait_until(lambda: self.program_running is False, 10))
+        later_spawner = subprocess.Popen(['rosrun', 'controller_manager', 'spawner', '__ns:=' + NS, '--stopped',
+                                          'second_joint_state_controller'],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, later_spawner)
+        self.assertTrue(wait_until(lambda: self._loaded('second_joint_state_controller'), 30))
+        self.assertFalse(self.switch(['second_joint_state_controller'], []))
+        self.assertTrue(wait_until(lambda: REFUSED in self.node.stderr, 5), '\n'.join(self.node.stderr))
+        self.assertTrue(self.robot.dashboard('set_joints ' + ','.join(str(q) for q in MOVED_BY_HAND))
+                        .startswith('ok'))
+        self.assertTrue(wait_until(lambda: close_to(self.reported(), MOVED_BY_HAND, 1e-3), 10))
+
+        # Play: the program starts again, the position controller restarts where the arm now is instead of driving
+        # it back to its old command, and it follows new commands (it was restarted once, not every cycle).
+        self.assertTrue(self.robot.dashboard('play').startswith('ok'))
+        self.assertTrue(wait_until(lambda: self.program_running is True, 10))
+        time.sleep(1.0)
+        self.assertTrue(close_to(self.robot_joints(), MOVED_BY_HAND, 0.02), self.robot_joints())
+        self.send(LATER)
+        self.assertTrue(self.reaches(LATER), (self.robot_joints(), self.reported()))
+        self.assertTrue(self.switch(['second_joint_state_controller'], []))
+
+    def _loaded(self, name):
+        try:
+            rospy.wait_for_service(NS + '/controller_manager/list_controllers', 1)
+            listed = rospy.ServiceProxy(NS + '/controller_manager/list_controllers', ListControllers)()
+        except (rospy.ROSException, rospy.ServiceException):
+            return False
+        return any(c.name == name for c in listed.controller)
+
+
+if __name__ == '__main__':
+    unittest.main()
