@@ -2,6 +2,7 @@
 // from a sample's last byte reaching the driver's socket to getDataPackage returning it, once with the loop
 // asleep in its wait (as between two samples) and once with the sample already there (a late loop). The
 // baseline is the same wake-up on a bare TCP connection: what the kernel costs before the driver does anything.
+// Run with "make bench" at the top of the repository, or devel/lib/kestrel_rtde_driver/bench_rtde_driver.
 #include "../test/robot_peer.h"
 
 #include <kestrel_rtde_driver/rtde/package_parser.h>
