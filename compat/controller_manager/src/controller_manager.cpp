@@ -109,7 +109,8 @@ bool ControllerManager::loadController(const std::string& name)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
   std::string why;
-  if (name.empty() || !ros::names::validate(name, why))
+  // A private name ("~x") is valid but cannot name a child of the manager's namespace.
+  if (name.empty() || name[0] == '~' || !ros::names::validate(name, why))
   {
     ROS_ERROR_STREAM("Could not load controller '" << name << "': not a valid ROS name. " << why);
     return false;

@@ -146,6 +146,7 @@ TEST(ControllerManagerTest, LoadRefusesWithAnErrorThatSaysWhy)
                 "Make sure this is registered in the hardware_interface::RobotHW class." },
     { "bad name", "Could not load controller 'bad name': not a valid ROS name." },
     { "", "Could not load controller '': not a valid ROS name." },
+    { "~private", "Could not load controller '~private': not a valid ROS name." },
   };
   Rig rig;
   rig.load({ "a" });

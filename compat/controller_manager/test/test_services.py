@@ -107,21 +107,26 @@ class Spawner(ManagerTestCase):
         return subprocess.Popen(('rosrun', 'controller_manager', 'spawner') + args, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, universal_newlines=True, env=dict(os.environ, **env))
 
-    def interrupt(self, process):
-        process.send_signal(signal.SIGINT)
+    def interrupt(self, process, signum=signal.SIGINT):
+        process.send_signal(signum)
         output = process.communicate(timeout=30)[0]
         self.assertEqual(process.returncode, 0, output)
 
     def test_starts_and_on_interrupt_stops_and_unloads(self):
-        process = self.spawner('--namespace', '/arm', JSC, POSITION)
+        # Started as a shell's background job is: with interrupts ignored.
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+        try:
+            process = self.spawner('--namespace', '/arm', JSC, POSITION)
+        finally:
+            signal.signal(signal.SIGINT, previous)
         self.assertStatesBecome({JSC: 'running', POSITION: 'running'})
         self.interrupt(process)
         self.assertEqual(self.states(), {})
 
-    def test_stopped_in_its_own_namespace(self):
+    def test_stopped_in_its_own_namespace_until_terminated(self):
         process = self.spawner('--stopped', JSC, ROS_NAMESPACE='/arm')
         self.assertStatesBecome({JSC: 'initialized'})
-        self.interrupt(process)
+        self.interrupt(process, signal.SIGTERM)
         self.assertEqual(self.states(), {})
 
     def test_waits_for_the_topic_to_report_true(self):

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,7 +73,14 @@ TEST(ForceTorqueSensorControllerTest, PublishesEachSensorOnItsNameInItsFrameAtTh
     publishing->updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
     ros::WallDuration(0.001).sleep();
   }
-  ros::WallDuration(0.5).sleep();
+  const auto fewest = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::min(received["wrench"].size(), received["wrist"].size());
+  };
+  for (int i = 0; i < 100 && fewest() < 5; ++i)
+  {
+    ros::WallDuration(0.05).sleep();
+  }
 
   std::lock_guard<std::mutex> lock(mutex);
   for (const std::string topic : { "wrench", "wrist" })

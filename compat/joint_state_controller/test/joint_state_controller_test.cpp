@@ -75,6 +75,10 @@ TEST_F(JointStateControllerTest, PublishesEveryJointAtTheRate)
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(*msg);
       });
+  const auto messages = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received.size();
+  };
   const pluginlib::UniquePtr<ControllerBase> controller = makeController(XmlRpc::XmlRpcValue(50.0));
   ASSERT_NE(controller, nullptr);
   for (int i = 0; i < 100 && subscriber.getNumPublishers() == 0; ++i)
@@ -90,7 +94,10 @@ TEST_F(JointStateControllerTest, PublishesEveryJointAtTheRate)
     controller->updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
     ros::WallDuration(0.001).sleep();
   }
-  ros::WallDuration(0.5).sleep();
+  for (int i = 0; i < 100 && messages() < 50; ++i)
+  {
+    ros::WallDuration(0.05).sleep();
+  }
 
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_GE(received.size(), 49u);

@@ -31,8 +31,8 @@ class ManagerClient(object):
             for proxy in self._proxies.values():
                 proxy.wait_for_service(timeout)
         except rospy.ROSException:
-            raise ManagerError("the controller manager '%s' did not come up within %s s; is its node running, "
-                               "and in that namespace?" % (self.name, timeout))
+            raise ManagerError("the controller manager '%s' did not come up within %s s; check that its node "
+                               "runs and has that namespace" % (self.name, timeout))
 
     def load(self, name):
         self._require(self._call('load_controller', name), "could not load controller '%s'" % name)
