@@ -38,6 +38,17 @@ FollowJointTrajectoryGoal bentGoal()
   return goal;
 }
 
+/// How many of `cycles` moved the arm: the time a motion took, in cycles, whatever the load of the machine.
+std::size_t movingCycles(const std::vector<SimulatedArm::Cycle>& cycles)
+{
+  std::size_t moving = 0;
+  for (std::size_t i = 1; i < cycles.size(); ++i)
+  {
+    moving += cycles[i].position != cycles[i - 1].position;
+  }
+  return moving;
+}
+
 /// How far the furthest of `path`'s positions lies from the polyline through `reference`.
 double deviation(const std::vector<SimulatedArm::Cycle>& path, const std::vector<SimulatedArm::Cycle>& reference)
 {
@@ -87,13 +98,11 @@ protected:
     ASSERT_TRUE(client->waitForServer(ros::Duration(10.0)));
   }
 
-  /// Sends `goal` and waits for its end; returns how long that took.
-  double execute(const FollowJointTrajectoryGoal& goal, double at_most = 10.0)
+  /// Sends `goal` and waits for its end.
+  void execute(const FollowJointTrajectoryGoal& goal, double at_most = 10.0)
   {
-    const ros::WallTime start = ros::WallTime::now();
     client->sendGoal(goal);
     EXPECT_TRUE(client->waitForResult(ros::Duration(at_most)));
-    return (ros::WallTime::now() - start).toSec();
   }
 
   /// The cycles from `from` on.
@@ -111,18 +120,20 @@ protected:
 
 TEST_F(ControllerTest, HalfSpeedTakesTwiceAsLongOnTheSamePathAndBothSucceed)
 {
-  const double full = execute(bentGoal());
+  execute(bentGoal());
   EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
   const std::vector<SimulatedArm::Cycle> reference = arm.cycles();
 
   const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
   arm.setScaling(0.5);
-  const double half = execute(bentGoal());
+  execute(bentGoal());
   EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
   EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::SUCCESSFUL);
 
-  EXPECT_NEAR(half / full, 2.0, 0.25) << full << " s, then " << half << " s";
-  EXPECT_LT(deviation(cyclesFrom(back), reference), 0.01);
+  const std::vector<SimulatedArm::Cycle> slow = cyclesFrom(back);
+  EXPECT_NEAR(movingCycles(reference), 450, 3);  // 0.9 s at 500 Hz
+  EXPECT_NEAR(movingCycles(slow), 900, 3);
+  EXPECT_LT(deviation(slow, reference), 0.01);
   EXPECT_NEAR(arm.position()[2], 0.1, 0.01);
 }
 
