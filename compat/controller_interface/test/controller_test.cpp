@@ -87,6 +87,10 @@ private:
   bool accept_;
 };
 
+typedef JointsController<PositionJointInterface> PositionController;
+typedef JointsController<JointStateInterface> StateController;
+typedef std::vector<std::string> Names;
+
 class ControllerTest : public ::testing::Test
 {
 protected:
@@ -115,14 +119,14 @@ TEST_F(ControllerTest, RecordsExactlyOneEntryWithTheClaimsOfItsOwnInit)
   };
   const Case cases[] = {
     { "command interface, short init",
-      [] { return std::make_unique<JointsController<PositionJointInterface>>(std::vector<std::string>{ "j2", "j1" }, false); },
+      [] { return std::make_unique<PositionController>(Names{ "j2", "j1" }, false); },
       "hardware_interface::PositionJointInterface", { "j1", "j2" } },
     { "command interface, init with root handle",
-      [] { return std::make_unique<JointsController<PositionJointInterface>>(std::vector<std::string>{ "j2" }, true); },
+      [] { return std::make_unique<PositionController>(Names{ "j2" }, true); },
       "hardware_interface::PositionJointInterface", { "j2" } },
     // A reader claims nothing, yet its entry names the interface it uses.
     { "state interface",
-      [] { return std::make_unique<JointsController<JointStateInterface>>(std::vector<std::string>{ "j1" }, true); },
+      [] { return std::make_unique<StateController>(Names{ "j1" }, true); },
       "hardware_interface::JointStateInterface", {} },
   };
   for (const Case& c : cases)
@@ -139,7 +143,7 @@ TEST_F(ControllerTest, RecordsExactlyOneEntryWithTheClaimsOfItsOwnInit)
 
 TEST_F(ControllerTest, HandsTheManagersHandlesToInit)
 {
-  JointsController<JointStateInterface> controller({}, true);
+  StateController controller({}, true);
   ASSERT_TRUE(initialize(controller));
   EXPECT_EQ(controller.root_ns, "/robot");
   EXPECT_EQ(controller.controller_ns, "/robot/my_controller");
@@ -148,19 +152,19 @@ TEST_F(ControllerTest, HandsTheManagersHandlesToInit)
 TEST_F(ControllerTest, RefusesAMissingInterfaceAFailedInitAndASecondSetUp)
 {
   hardware_interface::RobotHW bare_robot;
-  JointsController<PositionJointInterface> needs_position({}, false);
+  PositionController needs_position({}, false);
   claimed_.resize(2);
   EXPECT_FALSE(needs_position.initRequest(&bare_robot, root_nh_, controller_nh_, claimed_));
   EXPECT_EQ(claimed_.size(), 2u) << "a refused set-up leaves the caller's list alone";
 
   for (bool with_root : { false, true })
   {
-    JointsController<PositionJointInterface> refusing({ "j1" }, with_root, false);
+    PositionController refusing({ "j1" }, with_root, false);
     EXPECT_FALSE(initialize(refusing)) << "refused in the init with_root=" << with_root;
     EXPECT_FALSE(refusing.isInitialized());
   }
 
-  JointsController<JointStateInterface> once({}, false);
+  StateController once({}, false);
   ASSERT_TRUE(initialize(once));
   ASSERT_TRUE(once.startRequest(ros::Time(1.0)));
   EXPECT_FALSE(initialize(once));

@@ -8,7 +8,7 @@
 
 #include <ros/console.h>
 #include <ros/names.h>
-#include <ros/ros.h>
+#include <ros/init.h>
 
 namespace controller_manager
 {
@@ -281,8 +281,8 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
   handover_.offer();
   const auto offered = std::chrono::steady_clock::now();
   const bool done = handover_.await([&] {
-    return !ros::ok() ||
-           (timeout > 0.0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - offered).count() >= timeout);
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - offered;
+    return !ros::ok() || (timeout > 0.0 && waited.count() >= timeout);
   });
   if (!done)
   {

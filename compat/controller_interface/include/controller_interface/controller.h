@@ -1,6 +1,8 @@
 #ifndef CONTROLLER_INTERFACE_CONTROLLER_H
 #define CONTROLLER_INTERFACE_CONTROLLER_H
 
+#include <string>
+
 #include <ros/console.h>
 #include <ros/node_handle.h>
 
@@ -37,12 +39,12 @@ public:
       ROS_ERROR("This controller is set up already; it cannot be initialized twice.");
       return false;
     }
+    const std::string type = hardware_interface::internal::demangledTypeName<T>();
     T* hw = robot_hw->get<T>();
     if (hw == nullptr)
     {
       ROS_ERROR_STREAM("This controller requires a hardware interface of type '"
-                       << hardware_interface::internal::demangledTypeName<T>()
-                       << "'. Make sure this is registered in the hardware_interface::RobotHW class.");
+                       << type << "'. Make sure this is registered in the hardware_interface::RobotHW class.");
       return false;
     }
     // Claims left by another controller's set-up must not count as this one's.
@@ -51,8 +53,7 @@ public:
     {
       return false;
     }
-    claimed_resources.assign(
-        1, hardware_interface::InterfaceResources(hardware_interface::internal::demangledTypeName<T>(), hw->getClaims()));
+    claimed_resources.assign(1, hardware_interface::InterfaceResources(type, hw->getClaims()));
     state_ = INITIALIZED;
     return true;
   }
