@@ -8,6 +8,7 @@
 
 #include <boost/variant/get.hpp>
 
+#include <cmath>
 #include <limits>
 #include <list>
 #include <string>
@@ -499,4 +500,51 @@ TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
   EXPECT_TRUE(hw.setIO(io, io_result));
   EXPECT_FALSE(io_result.success);
   EXPECT_TRUE(driverScript().sends.empty());
+}
+
+TEST(ToolFrame, PoseBecomesATransformAndTheWrenchTurnsIntoTheToolFrame)
+{
+  const double half = std::sqrt(0.5);
+  struct Case
+  {
+    const char* name;
+    vector6d_t pose;
+    std::array<double, 4> quaternion;  // x, y, z, w
+    vector6d_t wrench;                 // as the robot reports it
+    vector6d_t tool_wrench;            // in the tool frame
+    double tolerance = 1e-12;          // of the quaternion
+  };
+  const std::vector<Case> cases = {
+    { "no rotation", { 1, 2, 3, 0, 0, 0 }, { 0, 0, 0, 1 }, { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6 } },
+    { "rotation vector of length 1e-16 is none", { 0, 0, 0, 1e-16, 0, 0 }, { 0, 0, 0, 1 }, { 0, 1, 0, 0, 0, 1 },
+      { 0, 1, 0, 0, 0, 1 }, 1e-20 },
+    { "NaN rotation vector is none", { 0, 0, 0, std::nan(""), 0, 0 }, { 0, 0, 0, 1 }, { 1, 0, 0, 0, 0, 0 },
+      { 1, 0, 0, 0, 0, 0 } },
+    { "2e-16 about x is a rotation", { 0, 0, 0, 2e-16, 0, 0 }, { 1e-16, 0, 0, 1 }, { 0, 0, 1, 0, 0, 0 },
+      { 0, 0, 1, 0, 0, 0 }, 1e-20 },
+    { "quarter turn about z", { 0.5, 0, 0.2, 0, 0, M_PI / 2 }, { 0, 0, half, half }, { 1, 0, 0, 0, 1, 0 },
+      { 0, -1, 0, 1, 0, 0 } },
+    { "half turn about x", { 0, 0, 0, M_PI, 0, 0 }, { 1, 0, 0, 0 }, { 0, 0, 1, 0, 2, 0 }, { 0, 0, -1, 0, -2, 0 } },
+  };
+  for (const Case& c : cases)
+  {
+    InspectedHardwareInterface hw;
+    hw.tcp_pose_ = c.pose;
+    hw.fts_measurements_ = c.wrench;
+    hw.extractToolPose(ros::Time(7.25));
+    hw.transformForceTorque();
+    const geometry_msgs::Transform& transform = hw.tcp_transform_.transform;
+    EXPECT_EQ(hw.tcp_transform_.header.stamp, ros::Time(7.25)) << c.name;
+    EXPECT_EQ(transform.translation.x, c.pose[0]) << c.name;
+    EXPECT_EQ(transform.translation.y, c.pose[1]) << c.name;
+    EXPECT_EQ(transform.translation.z, c.pose[2]) << c.name;
+    EXPECT_NEAR(transform.rotation.x, c.quaternion[0], c.tolerance) << c.name;
+    EXPECT_NEAR(transform.rotation.y, c.quaternion[1], c.tolerance) << c.name;
+    EXPECT_NEAR(transform.rotation.z, c.quaternion[2], c.tolerance) << c.name;
+    EXPECT_NEAR(transform.rotation.w, c.quaternion[3], c.tolerance) << c.name;
+    for (size_t i = 0; i < 6; ++i)
+    {
+      EXPECT_NEAR(hw.fts_measurements_[i], c.tool_wrench[i], 1e-12) << c.name << ", element " << i;
+    }
+  }
 }

@@ -62,26 +62,6 @@ bool recordSend(const std::string& operation, const Args&... args)
 }
 }  // namespace
 
-ToolCommSetup::ToolCommSetup()
-  : baud_rates_{ 9600, 19200, 38400, 57600, 115200, 1000000, 2000000, 5000000 }
-  , tool_voltage_(ToolVoltage::OFF)
-  , parity_(Parity::ODD)
-  , baud_rate_(115200)
-  , stop_bits_(1, 2)
-  , rx_idle_chars_(1.0f, 40.0f)
-  , tx_idle_chars_(0.0f, 40.0f)
-{
-}
-
-void ToolCommSetup::setBaudRate(const uint32_t baud_rate)
-{
-  if (baud_rates_.count(baud_rate) == 0)
-  {
-    throw std::runtime_error("Baud rate " + std::to_string(baud_rate) + " is not supported");
-  }
-  baud_rate_ = baud_rate;
-}
-
 namespace rtde_interface
 {
 class RTDEWriter::Impl

@@ -12,8 +12,9 @@
 
 namespace kestrel_driver
 {
-/// A stand-in of the driver library for tests and benchmarks: the KestrelDriver, RTDEWriter and ToolCommSetup
-/// symbols of the public headers, serving scripted samples and recording what the node asks of the robot.
+/// A stand-in of the driver library for tests and benchmarks: the KestrelDriver and RTDEWriter symbols of the
+/// public headers, serving scripted samples and recording what the node asks of the robot. ToolCommSetup is the
+/// library's own.
 struct DriverScript
 {
   /// Served, in order, by getDataPackage; an empty queue or an empty entry serves "no sample".
