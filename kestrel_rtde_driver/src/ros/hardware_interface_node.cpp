@@ -69,10 +69,11 @@ private:
 
 HardwareUseGate g_gate;
 
-/// Main thread, once the interrupt path owns the hardware interface: waits for the process to end.
-[[noreturn]] void parkForInterrupt()
+/// Main thread, before a use of the hardware interface; once the interrupt path owns it, waits for the process to
+/// end instead.
+void enterOrPark()
 {
-  for (;;)
+  while (!g_gate.enter())
   {
     std::this_thread::sleep_for(std::chrono::hours(1));
   }
@@ -82,6 +83,8 @@ HardwareUseGate g_gate;
 [[noreturn]] void failAndExit(ros::AsyncSpinner& spinner, const std::string& message)
 {
   ROS_ERROR_STREAM(message);
+  // A switch request waits for the loop, which runs no more; a ROS shutdown releases it.
+  ros::shutdown();
   spinner.stop();
   std::exit(1);
 }
@@ -182,10 +185,7 @@ int main(int argc, char** argv)
   ros::Duration period;
   std::chrono::steady_clock::time_point stopwatch_last = std::chrono::steady_clock::now();
 
-  if (!g_gate.enter())
-  {
-    parkForInterrupt();
-  }
+  enterOrPark();
   g_hw_interface.reset(new kestrel_driver::HardwareInterface);
   bool initialized = false;
   try
@@ -210,10 +210,7 @@ int main(int argc, char** argv)
 
   while (ros::ok())
   {
-    if (!g_gate.enter())
-    {
-      parkForInterrupt();
-    }
+    enterOrPark();
     try
     {
       g_hw_interface->read(timestamp, period);
@@ -229,10 +226,7 @@ int main(int argc, char** argv)
     g_gate.leave();
   }
 
-  if (!g_gate.enter())
-  {
-    parkForInterrupt();
-  }
+  enterOrPark();
   spinner.stop();
   ROS_INFO_NAMED("hardware_interface", "Shutting down.");
   return 0;
