@@ -113,6 +113,7 @@ const Sample& Robot::step()
   sample_.actual_tcp_pose = tcpPose(sample_.actual_q);
   updateForce();
   sample_.runtime_state = static_cast<uint32_t>(state_);
+  sample_.speed_scaling = reportedSpeedScaling();
   advanceTransition();
   return sample_;
 }
@@ -242,7 +243,7 @@ Reply Robot::stop()
 
 Reply Robot::setSpeedScaling(double value)
 {
-  return setFraction("speed_scaling", value, sample_.speed_scaling);
+  return setFraction("speed_scaling", value, speed_scaling_);
 }
 
 Reply Robot::setSpeedSlider(double value)
@@ -437,10 +438,17 @@ double Robot::speedFactor() const
   }
 }
 
+double Robot::reportedSpeedScaling() const
+{
+  // A real controller reports the scaling it applies: a pause takes it down to 0 and a resume back up.
+  const bool in_pause = state_ == RuntimeState::PAUSING || state_ == RuntimeState::PAUSED ||
+                        state_ == RuntimeState::RESUMING;
+  return in_pause ? speed_scaling_ * speedFactor() : speed_scaling_;
+}
+
 void Robot::move()
 {
-  const double max_step =
-      kJointSpeedLimit * sample_.speed_scaling * sample_.target_speed_fraction * speedFactor() / rate_;
+  const double max_step = kJointSpeedLimit * speed_scaling_ * sample_.target_speed_fraction * speedFactor() / rate_;
   for (size_t i = 0; i < kJointCount; ++i)
   {
     const double distance = sample_.target_q[i] - sample_.actual_q[i];

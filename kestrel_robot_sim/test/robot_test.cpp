@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -268,6 +269,31 @@ TEST_F(RobotTest, JointsMoveAtTheLimitTimesScalingTimesSlider)
   robot_.setJointBlocked(2, false);
   frame(1000, {}, CommandMode::IDLE);
   EXPECT_EQ(robot_.sample().actual_q, robot_.step().target_q);
+}
+
+TEST_F(RobotTest, ReportedSpeedScalingFollowsThePauseRamp)
+{
+  loadProgram();
+  robot_.setSpeedScaling(0.5);
+  frame(1000, robot_.sample().actual_q, CommandMode::IDLE);
+  EXPECT_EQ(0.5, robot_.step().speed_scaling);
+
+  robot_.pause();
+  std::vector<double> pausing;
+  for (size_t i = 0; i < N; ++i)
+  {
+    pausing.push_back(robot_.step().speed_scaling);
+  }
+  EXPECT_DOUBLE_EQ(0.5 * (N - 1) / N, pausing.front());
+  EXPECT_EQ(0.0, pausing.back());
+  EXPECT_TRUE(std::is_sorted(pausing.rbegin(), pausing.rend()));
+  EXPECT_EQ(0.0, robot_.step().speed_scaling);  // paused
+
+  robot_.play();
+  EXPECT_DOUBLE_EQ(0.5 / N, robot_.step().speed_scaling);
+  states(N);
+  EXPECT_EQ(RuntimeState::PLAYING, robot_.state());
+  EXPECT_EQ(0.5, robot_.step().speed_scaling);
 }
 
 TEST_F(RobotTest, ArmMovesByHandOnlyWhileStopped)

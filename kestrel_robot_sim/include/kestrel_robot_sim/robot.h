@@ -119,6 +119,7 @@ private:
   void setTransition(RuntimeState state);
   void advanceTransition();
   double speedFactor() const;
+  double reportedSpeedScaling() const;
   void move();
   void updateForce();
   void updateTool();
@@ -128,6 +129,7 @@ private:
   RobotConfig config_;
   Sample sample_;
   double rate_;
+  double speed_scaling_ = 1.0;      ///< set from the dashboard; the sample reports it as applied
   double time_base_ = 0.0;          ///< timestamp at the last rate change
   uint64_t samples_at_rate_ = 0;    ///< samples since the last rate change
   RuntimeState state_ = RuntimeState::STOPPED;
