@@ -117,7 +117,8 @@ class Master(Child):
         if not self.running():
             raise RuntimeError('roscore ended:\n' + self.output())
         try:
-            code, _, _ = xmlrpc.client.ServerProxy(self.uri).getParam('/session', '/run_id')
+            with xmlrpc.client.ServerProxy(self.uri) as master:
+                code, _, _ = master.getParam('/session', '/run_id')
         except OSError:
             return False
         return code == 1

@@ -56,9 +56,9 @@ class RosTestCase(unittest.TestCase):
         return child
 
     def clear_params(self, *names):
-        master = xmlrpc.client.ServerProxy(self.env['ROS_MASTER_URI'])
-        for name in names:
-            master.deleteParam('/e2e_test', name)
+        with xmlrpc.client.ServerProxy(self.env['ROS_MASTER_URI']) as master:
+            for name in names:
+                master.deleteParam('/e2e_test', name)
 
     def run_tool(self, *argv, timeout=30):
         """Runs a ROS command-line tool as a user would; returns its standard output."""

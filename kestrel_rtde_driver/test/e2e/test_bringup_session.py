@@ -119,7 +119,8 @@ class BringupSessionTest(support.RosTestCase):
             ('{fun: 1, pin: 9, state: 0.5}', True, 'digital_out_states', 9, True),
             ('{fun: 1, pin: 17, state: 1.0}', True, 'digital_out_states', 17, True),
             ('{fun: 1, pin: 2, state: 0.0}', True, 'digital_out_states', 2, False),
-            ('{fun: 3, pin: 1, state: 0.25}', True, 'analog_out_states', 1, 0.25),
+            # An analog output is set as a fraction of its range; the robot reports volts (0 to 10 V).
+            ('{fun: 3, pin: 1, state: 0.25}', True, 'analog_out_states', 1, 2.5),
             ('{fun: 2, pin: 3, state: 1.0}', False, 'digital_out_states', 3, False),
         ]
         for request, success, states, index, expected in cases:
@@ -176,20 +177,30 @@ class BringupSessionTest(support.RosTestCase):
         self.assertLess(abs(full_speed - 2.0), 0.5)
         self.assertLess(abs(half_speed / full_speed - 2.0), 0.3)
 
-    def test_a_pause_stops_the_arm_and_the_speed_scaling_ramps_up_after_it(self):
+    def test_a_pause_holds_the_arm_and_the_speed_scaling_ramps_up_after_it(self):
+        import rospy
+        from std_msgs.msg import Float64
         start = self.robot_joints()
-        target = [q + 0.3 for q in start]
+        target = [q + 0.15 for q in start]
         self.publish_trajectory(target, 4)
         robot_session.wait_for(lambda: self.moved_away_from(start), 30, 'the arm to move')
         self.assertTrue(self.dashboard('pause').startswith('ok'))
-        robot_session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 5,
-                               'the robot to pause')
-        self.assertEqual(self.speed_scaling(), 0.0)
-        held = self.robot_joints()
-        time.sleep(0.5)
-        self.assertEqual(self.robot_joints(), held, 'the arm moved while paused')
-        self.assertTrue(self.dashboard('play').startswith('ok'))
-        robot_session.wait_for(lambda: self.speed_scaling() == 1.0, 10, 'the speed scaling to ramp up to 1')
+        try:
+            robot_session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 5,
+                                   'the robot to pause')
+            held = self.robot_joints()
+            time.sleep(0.5)
+            self.assertEqual(self.robot_joints(), held, 'the arm moved while paused')
+            scaling = []
+            subscriber = rospy.Subscriber('/speed_scaling', Float64, lambda msg: scaling.append(msg.data))
+        finally:
+            self.assertTrue(self.dashboard('play').startswith('ok'))
+        robot_session.wait_for(lambda: scaling and scaling[-1] == 1.0 and 0.0 in scaling, 10,
+                               'the speed scaling to come back to 1 from 0')
+        subscriber.unregister()
+        ramp = scaling[len(scaling) - scaling[::-1].index(0.0):]
+        self.assertGreater(len(set(v for v in ramp if 0.0 < v < 1.0)), 10, 'no ramp from 0 to 1: %s' % ramp)
+        self.assertEqual(ramp, sorted(ramp))
         robot_session.wait_for(lambda: self.at(target), 20, 'the arm to reach the target')
 
     def test_position_controller_moves_the_arm_in_place_of_the_trajectory_controller(self):

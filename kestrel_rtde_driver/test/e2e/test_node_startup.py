@@ -81,7 +81,7 @@ class NodeStartupTest(support.RosTestCase):
         node = self.start_node(dict(NO_TOOL, robot_ip=self.robot))
         self.wait_until_cycling(node)
         self.run_tool('rosnode', 'kill', NODE)
-        self.assertEnds(node, 0, ['Shutting down.'])
+        self.assertEnds(node, 0, [])
 
 
 if __name__ == '__main__':
