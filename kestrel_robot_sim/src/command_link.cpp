@@ -52,11 +52,11 @@ short CommandLink::pollEvents() const
   return connecting_ ? POLLOUT : POLLIN;
 }
 
-void CommandLink::onEvent(short revents, Robot& robot)
+size_t CommandLink::onEvent(short revents, Robot& robot)
 {
   if (!connection_)
   {
-    return;
+    return 0;
   }
   if (connecting_)
   {
@@ -64,11 +64,11 @@ void CommandLink::onEvent(short revents, Robot& robot)
     if (!error.empty())
     {
       end(robot, "cannot connect to " + connection_->peer() + ": " + error);
-      return;
+      return 0;
     }
     connecting_ = false;
     logLine("command channel: connected to %s from %s", connection_->peer().c_str(), local_address_.c_str());
-    return;
+    return 0;
   }
   if (revents & (POLLIN | POLLHUP | POLLERR))
   {
@@ -85,6 +85,7 @@ void CommandLink::onEvent(short revents, Robot& robot)
   {
     end(robot, connection_->peerClosed() ? "the driver closed the command connection" : connection_->closeReason());
   }
+  return whole / kCommandFrameSize;
 }
 
 bool CommandLink::drop(Robot& robot)

@@ -46,6 +46,12 @@ int main(int argc, char** argv)
     logLine("timing: %llu samples, %llu late by more than a period (%llu deadlines skipped), max lateness %.1f us",
             static_cast<unsigned long long>(t.samples), static_cast<unsigned long long>(t.late),
             static_cast<unsigned long long>(t.skipped), static_cast<double>(t.max_lateness_ns) / 1000.0);
+    std::string error;
+    if (!simulator.writeLatencyLog(error))
+    {
+      logLine("%s", error.c_str());
+      return 1;
+    }
   }
   catch (const std::exception& e)
   {

@@ -17,17 +17,19 @@ RtdeServer::RtdeServer(int listen_fd, Robot& robot, const Options& options)
 {
 }
 
-void RtdeServer::broadcast(const Sample& sample)
+bool RtdeServer::broadcast(const Sample& sample)
 {
   if (stall_samples_ > 0)
   {
     --stall_samples_;
-    return;
+    return false;
   }
+  bool sent = false;
   for (auto& session : sessions_)
   {
-    session->sendSample(sample);
+    sent = session->sendSample(sample) || sent;
   }
+  return sent;
 }
 
 size_t RtdeServer::dropAll()

@@ -271,11 +271,11 @@ void RtdeSession::applyInputs(const uint8_t* payload, size_t size)
   }
 }
 
-void RtdeSession::sendSample(const Sample& sample)
+bool RtdeSession::sendSample(const Sample& sample)
 {
   if (!streaming_)
   {
-    return;
+    return false;
   }
   packet_.clear();
   WireWriter out(packet_);
@@ -286,10 +286,15 @@ void RtdeSession::sendSample(const Sample& sample)
   {
     field->write(sample, out);
   }
-  if (!connection_.sendIfIdle(packet_.data(), packet_.size()) && dropped_samples_++ == 0)
+  if (connection_.sendIfIdle(packet_.data(), packet_.size()))
+  {
+    return true;
+  }
+  if (dropped_samples_++ == 0)
   {
     logLine("rtde %s: the client does not keep up; samples are dropped", connection_.peer().c_str());
   }
+  return false;
 }
 
 bool RtdeSession::writesInput(std::string_view field) const

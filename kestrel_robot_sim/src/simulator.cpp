@@ -54,6 +54,7 @@ Simulator::Simulator(const Options& options)
   , robot_(robotConfig(options))
   , rtde_(listenOn(options.address, options.rtde_port), robot_, options)
   , link_(options.address)
+  , latency_log_(options.latency_log)
   , dashboard_(DashboardTargets{ mutex_, robot_, rtde_, link_, timing_, scripts_ })
   , dashboards_("dashboard", listenOn(options.address, options.dashboard_port), kMaxDashboards)
   , script_sessions_("script", listenOn(options.address, options.script_port), kMaxScriptConnections)
@@ -97,6 +98,12 @@ PacerStats Simulator::timing()
   return timing_;
 }
 
+bool Simulator::writeLatencyLog(std::string& error)
+{
+  Lock lock(mutex_);
+  return latency_log_.write(error);
+}
+
 void Simulator::wake()
 {
   const uint64_t one = 1;
@@ -118,7 +125,12 @@ void Simulator::sampleLoop()
   {
     pacer.wait();
     Lock lock(mutex_);
-    rtde_.broadcast(robot_.step());
+    const Sample& sample = robot_.step();
+    const int64_t sent_at = monotonicNs();
+    if (rtde_.broadcast(sample))
+    {
+      latency_log_.sample(sent_at);
+    }
     timing_ = pacer.stats();
     if (robot_.rate() != rate)
     {
@@ -189,8 +201,10 @@ void Simulator::buildPollSet()
   if (link_.fd() >= 0)
   {
     poll_.add(link_.fd(), link_.pollEvents(), [this](short revents) {
+      // A frame counts as received when the thread wakes for it, before it may wait for the lock.
+      const int64_t woke_at = monotonicNs();
       Lock lock(mutex_);
-      link_.onEvent(revents, robot_);
+      latency_log_.frames(woke_at, link_.onEvent(revents, robot_));
     });
   }
 }

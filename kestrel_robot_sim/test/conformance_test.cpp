@@ -869,6 +869,65 @@ TEST_F(Conformance, CommandLineErrorsExitWithUsage)
   EXPECT_NE(std::string::npos, output.find("cannot listen on 127.0.6.30:41010")) << output;
 }
 
+TEST_F(Conformance, LatencyLogHoldsTheSamplesSentAndTheFramesReceivedInOrder)
+{
+  std::string output;
+  EXPECT_EQ(1, SimProcess::run({ "--address", "127.0.6.32", "--latency-log", "/nonexistent/latency.txt" }, output));
+  EXPECT_NE(std::string::npos, output.find("/nonexistent/latency.txt")) << output;
+
+  const std::string path = ::testing::TempDir() + "kestrel_robot_sim_latency_log.txt";
+  start("127.0.6.32", { "--latency-log", path });
+  RtdeClient client;
+  ASSERT_TRUE(connectRtde(client));
+  ASSERT_TRUE(client.stream({ "timestamp" }));
+  CommandPeer peer;
+  ASSERT_FALSE(startProgram(peer).empty());
+  // Answered as a driver does: a frame right after each sample.
+  constexpr size_t kFrames = 50;
+  size_t samples_read = 0;
+  const double first_frame_ms = nowMs();
+  for (size_t i = 0; i < kFrames; ++i)
+  {
+    ASSERT_TRUE(client.nextSample());
+    ++samples_read;
+    ASSERT_TRUE(peer.sendFrame(1000, {}, 0));
+  }
+  const double last_frame_ms = nowMs();
+  ASSERT_TRUE(dashboardState(2));
+  ASSERT_EQ(0, sim_->stop(SIGINT)) << "see " << sim_->logPath();
+  sim_.reset();
+
+  std::ifstream log(path);
+  std::string kind;
+  long long ns = 0;
+  long long previous = 0;
+  size_t samples = 0;
+  std::vector<double> frame_ms;
+  ASSERT_TRUE(std::getline(log, kind));
+  EXPECT_EQ('#', kind[0]);
+  while (log >> kind >> ns)
+  {
+    ASSERT_TRUE(kind == "sample" || kind == "frame") << kind;
+    EXPECT_LE(previous, ns) << "in order of time";
+    previous = ns;
+    if (kind == "sample")
+    {
+      ++samples;
+    }
+    else
+    {
+      EXPECT_GT(samples, 0u) << "a frame before any sample";
+      frame_ms.push_back(ns / 1e6);
+    }
+  }
+  EXPECT_TRUE(log.eof());
+  EXPECT_GE(samples, samples_read);
+  ASSERT_EQ(kFrames, frame_ms.size());
+  // The times are of the monotonic clock that every process shares.
+  EXPECT_GE(frame_ms.front(), first_frame_ms);
+  EXPECT_LE(frame_ms.back(), last_frame_ms + 1000);
+}
+
 TEST_F(Conformance, SignalsEndTheSimulatorCleanly)
 {
   for (const int signal : { SIGINT, SIGTERM })

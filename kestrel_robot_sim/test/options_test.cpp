@@ -16,6 +16,7 @@ TEST(Options, DefaultsWithoutArguments)
   EXPECT_EQ(kDefaultInitialJoints, o.initial_joints);
   EXPECT_EQ(0.0, o.payload_kg);
   EXPECT_FALSE(o.seed.has_value());
+  EXPECT_TRUE(o.latency_log.empty());
 }
 
 TEST(Options, EveryOptionInBothSpellings)
@@ -26,7 +27,7 @@ TEST(Options, EveryOptionInBothSpellings)
       { "--address", "127.0.6.3" },   { "--rtde-port", "1" },          { "--script-port", "65535" },
       { "--dashboard-port", "5000" }, { "--force-rate", "5000" },      { "--version", "3.14.1" },
       { "--initial-joints", "0,1,-2,3.5,-6.28,6.28" },                 { "--payload", "2.5" },
-      { "--seed", "18446744073709551615" },
+      { "--seed", "18446744073709551615" },                            { "--latency-log", "/tmp/l.txt" },
     };
     std::vector<std::string> args = { "__name:=sim", "__log:=/tmp/x.log" };
     for (const auto& p : pairs)
@@ -50,6 +51,7 @@ TEST(Options, EveryOptionInBothSpellings)
     EXPECT_EQ((Joints{ 0, 1, -2, 3.5, -6.28, 6.28 }), o.initial_joints);
     EXPECT_EQ(2.5, o.payload_kg);
     EXPECT_EQ(UINT64_MAX, o.seed.value());
+    EXPECT_EQ("/tmp/l.txt", o.latency_log);
   }
 }
 
@@ -62,7 +64,7 @@ TEST(Options, BadValuesAreRefusedNamingTheOption)
     { "--version", "5.9.0.1" },    { "--version", "5.-1.0" },          { "--initial-joints", "0,0,0,0,0" },
     { "--initial-joints", "0,0,0,0,0,7" }, { "--initial-joints", "0,0,0,0,0,inf" },
     { "--payload", "-1" },         { "--seed", "-3" },                 { "--speed", "1" },
-    { "--payload" },               { "stray" },
+    { "--payload" },               { "stray" },                        { "--latency-log", "" },
   };
   for (const auto& args : cases)
   {

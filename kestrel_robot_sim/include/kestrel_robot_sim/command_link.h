@@ -24,8 +24,8 @@ public:
   int fd() const;
   /// The poll events to wait for.
   short pollEvents() const;
-  /// Completes the connect, reads frames, notices the driver closing.
-  void onEvent(short revents, Robot& robot);
+  /// Completes the connect, reads frames, notices the driver closing; the number of whole frames read.
+  size_t onEvent(short revents, Robot& robot);
   /// Closes the connection from the robot's side, which ends the program; false when none is open.
   bool drop(Robot& robot);
 

@@ -26,6 +26,7 @@ struct Options
   Joints initial_joints = kDefaultInitialJoints;
   double payload_kg = 0.0;
   std::optional<uint64_t> seed;                ///< set: reproducible sensor noise
+  std::string latency_log;                     ///< set: the file that gets the times of samples and frames
   bool help = false;                           ///< --help: print usage and exit
 };
 

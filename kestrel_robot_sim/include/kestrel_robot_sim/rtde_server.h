@@ -28,8 +28,9 @@ public:
   {
     sessions_.accept(context_);
   }
-  /// Sends one sample to every streaming client, unless a stall holds the stream back.
-  void broadcast(const Sample& sample);
+  /// Sends one sample to every streaming client, unless a stall holds the stream back; true when at least one
+  /// client got it.
+  bool broadcast(const Sample& sample);
   /// Closes every client connection; how many there were.
   size_t dropAll();
   /// Sends no sample for that long (the samples of that time are lost, as on a stalled network).

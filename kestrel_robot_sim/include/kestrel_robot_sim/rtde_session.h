@@ -53,9 +53,9 @@ public:
   }
   /// Reads and answers what arrived; writes what waits to be sent.
   void onEvent(short revents);
-  /// Sends one output sample when streaming. Allocates nothing; a sample that the socket cannot take at once
-  /// is dropped rather than queued.
-  void sendSample(const Sample& sample);
+  /// Sends one output sample when streaming; true when it went out. Allocates nothing; a sample that the socket
+  /// cannot take at once is dropped rather than queued.
+  bool sendSample(const Sample& sample);
   /// True when one of this client's input recipes holds the field.
   bool writesInput(std::string_view field) const;
   /// Sends malformed packets.

@@ -4,6 +4,7 @@
 #include <kestrel_robot_sim/command_link.h>
 #include <kestrel_robot_sim/dashboard.h>
 #include <kestrel_robot_sim/dashboard_session.h>
+#include <kestrel_robot_sim/latency_log.h>
 #include <kestrel_robot_sim/options.h>
 #include <kestrel_robot_sim/pacer.h>
 #include <kestrel_robot_sim/pi_mutex.h>
@@ -37,6 +38,8 @@ public:
   void stop();
   /// How well the sample thread kept its deadlines.
   PacerStats timing();
+  /// Writes the latency log (--latency-log) once stopped; false with the reason when it cannot.
+  bool writeLatencyLog(std::string& error);
 
 private:
   void sampleLoop();
@@ -51,6 +54,7 @@ private:
   RtdeServer rtde_;       ///< guarded
   CommandLink link_;      ///< guarded
   PacerStats timing_;     ///< guarded
+  LatencyLog latency_log_;  ///< guarded
   ScriptRecord scripts_;  ///< network thread only
   Dashboard dashboard_;
   SessionSet<DashboardSession> dashboards_;
