@@ -358,7 +358,9 @@ void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& /*
   {
     return;
   }
-  if (position_controller_running_)
+  // A program start that the controllers have not seen yet leaves their command stale until the next cycle's
+  // restart: the robot gets a keep-alive instead of a jump towards the old target.
+  if (position_controller_running_ && !controller_reset_necessary_)
   {
     kestrel_driver_->writeJointCommand(joint_position_command_);
   }

@@ -368,12 +368,15 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     bool position_controller;
     uint64_t joint_commands;
     uint64_t keepalives;
+    bool reset_pending = false;
   };
   const std::vector<Case> cases = {
     { PLAYING, true, true, 1, 0 },  { PAUSING, true, true, 1, 0 },  { PLAYING, true, false, 0, 1 },
     { PAUSING, true, false, 0, 1 }, { PLAYING, false, true, 0, 0 }, { PLAYING, false, false, 0, 0 },
     { 0, true, true, 0, 0 },        { STOPPED, true, true, 0, 0 },  { PAUSED, true, true, 0, 0 },
     { PAUSED, true, false, 0, 0 },  { RESUMING, true, true, 0, 0 }, { 6, true, true, 0, 0 },
+    // A program start that the controllers have not seen yet: their command is stale until the restart.
+    { PLAYING, true, true, 0, 1, true }, { PLAYING, true, false, 0, 1, true },
   };
   for (const Case& c : cases)
   {
@@ -382,10 +385,12 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     hw_->runtime_state_ = c.runtime_state;
     hw_->robot_program_running_ = c.program_running;
     hw_->position_controller_running_ = c.position_controller;
+    hw_->controller_reset_necessary_ = c.reset_pending;
     hw_->joint_position_command_ = { 1, 2, 3, 4, 5, 6.5 };
     hw_->write(ros::Time(1.0), ros::Duration(0.002));
     const std::string row = "state " + std::to_string(c.runtime_state) + ", program " +
-                            std::to_string(c.program_running) + ", position " + std::to_string(c.position_controller);
+                            std::to_string(c.program_running) + ", position " + std::to_string(c.position_controller) +
+                            ", reset pending " + std::to_string(c.reset_pending);
     EXPECT_EQ(driverScript().joint_commands, c.joint_commands) << row;
     EXPECT_EQ(driverScript().keepalives, c.keepalives) << row;
     if (c.joint_commands > 0)
