@@ -3,12 +3,14 @@
 through rostopic, rosservice and the robot's dashboard."""
 import math
 import os
+import sys
 import time
 import unittest
 
 import yaml
 
-import support
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
 from support import JOINTS, NODE, robot_session
 
 POSITION_CONTROLLER = 'joint_group_position_controller'
@@ -177,31 +179,35 @@ class BringupSessionTest(support.RosTestCase):
         self.assertLess(abs(full_speed - 2.0), 0.5)
         self.assertLess(abs(half_speed / full_speed - 2.0), 0.3)
 
-    def test_a_pause_holds_the_arm_and_the_speed_scaling_ramps_up_after_it(self):
+    def test_a_pause_holds_the_trajectory_and_the_speed_scaling_ramps_up_after_it(self):
         import rospy
         from std_msgs.msg import Float64
         start = self.robot_joints()
-        target = [q + 0.15 for q in start]
-        self.publish_trajectory(target, 4)
+        target = [q + 0.3 for q in start]
+        began = time.monotonic()
+        self.publish_trajectory(target, 2)
         robot_session.wait_for(lambda: self.moved_away_from(start), 30, 'the arm to move')
         self.assertTrue(self.dashboard('pause').startswith('ok'))
         try:
             robot_session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 5,
                                    'the robot to pause')
+            self.assertEqual(self.speed_scaling(), 0.0)
             held = self.robot_joints()
-            time.sleep(0.5)
+            time.sleep(2.0)
             self.assertEqual(self.robot_joints(), held, 'the arm moved while paused')
             scaling = []
             subscriber = rospy.Subscriber('/speed_scaling', Float64, lambda msg: scaling.append(msg.data))
         finally:
             self.assertTrue(self.dashboard('play').startswith('ok'))
-        robot_session.wait_for(lambda: scaling and scaling[-1] == 1.0 and 0.0 in scaling, 10,
-                               'the speed scaling to come back to 1 from 0')
+        robot_session.wait_for(lambda: scaling and scaling[-1] == 1.0, 10, 'the speed scaling to come back to 1')
         subscriber.unregister()
         ramp = scaling[len(scaling) - scaling[::-1].index(0.0):]
         self.assertGreater(len(set(v for v in ramp if 0.0 < v < 1.0)), 10, 'no ramp from 0 to 1: %s' % ramp)
         self.assertEqual(ramp, sorted(ramp))
-        robot_session.wait_for(lambda: self.at(target), 20, 'the arm to reach the target')
+        # The trajectory went on where it stopped: it ends later by the pause, without jumping ahead.
+        arrived = robot_session.wait_for(lambda: self.at(target) and time.monotonic(), 20,
+                                         'the arm to reach the target')
+        self.assertGreater(arrived - began, 2.0 + 2.0)
 
     def test_position_controller_moves_the_arm_in_place_of_the_trajectory_controller(self):
         home = self.robot_joints()

@@ -2,9 +2,11 @@
 """How kestrel_hardware_interface ends, started with rosrun as a user would: its messages and exit statuses."""
 import os
 import signal
+import sys
 import unittest
 
-import support
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import support  # noqa: E402
 from support import NODE, robot_session
 
 RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), 'resources')
