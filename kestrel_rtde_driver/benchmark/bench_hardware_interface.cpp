@@ -1,6 +1,8 @@
 // Cost of the node's cyclic path on prepared samples (the scripted driver stand-in serves them without a robot):
-// one read, and one whole cycle of read, controller update (joint state and position controller) and write.
-// Each also counts the heap allocations that the control thread makes per cycle outside the sample itself.
+// one read, and one whole cycle of read, controller update (joint state and position controller) and write,
+// each with the median and p99 of single calls. Each also counts the heap allocations that the control thread
+// makes per cycle outside the sample itself: every call into malloc and its relatives, so that C code and
+// operator new alike show.
 // Needs no robot; starts its own ROS master on port 12011.
 // Run: make bench, or devel/lib/kestrel_rtde_driver/bench_hardware_interface after a build.
 #include "scripted_driver.h"
@@ -15,10 +17,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <new>
 #include <thread>
+#include <vector>
+
+extern "C" {
+// glibc's allocator behind the counting one below.
+void* __libc_malloc(size_t size) noexcept;
+void* __libc_calloc(size_t count, size_t size) noexcept;
+void* __libc_realloc(void* p, size_t size) noexcept;
+void* __libc_memalign(size_t alignment, size_t size) noexcept;
+}
 
 namespace
 {
@@ -116,38 +129,49 @@ struct Robot
 
 Robot* robot = nullptr;
 
-void BM_Read(benchmark::State& state)
+/// Runs call once per iteration on prepared samples, counting its allocations and timing each call by itself:
+/// counters "allocations/<unit>", "median_ns" and "p99_ns".
+template <typename Call>
+void measureCalls(benchmark::State& state, const std::string& unit, Call call)
 {
+  using Clock = std::chrono::steady_clock;
+  // Reserved before the loop, so that keeping the times allocates nothing inside it.
+  std::vector<int64_t> durations_ns;
+  durations_ns.reserve(state.max_iterations);
   uint64_t counted = 0;
-  const ros::Time time(1.0);
-  const ros::Duration period(0.002);
   for (auto _ : state)
   {
     refillSamples(state);
     allocations = 0;
     counting = true;
-    robot->hw.read(time, period);
+    const Clock::time_point begin = Clock::now();
+    call();
+    const Clock::time_point end = Clock::now();
     counting = false;
     counted += allocations;
+    durations_ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count());
   }
-  state.counters["allocations/read"] = benchmark::Counter(static_cast<double>(counted) / state.iterations());
+  state.counters["allocations/" + unit] = benchmark::Counter(static_cast<double>(counted) / state.iterations());
+  for (const auto& quantile : { std::make_pair("median_ns", 0.5), std::make_pair("p99_ns", 0.99) })
+  {
+    const auto at = durations_ns.begin() + static_cast<std::ptrdiff_t>(quantile.second * (durations_ns.size() - 1));
+    std::nth_element(durations_ns.begin(), at, durations_ns.end());
+    state.counters[quantile.first] = benchmark::Counter(static_cast<double>(*at));
+  }
+}
+
+void BM_Read(benchmark::State& state)
+{
+  const ros::Time time(1.0);
+  const ros::Duration period(0.002);
+  measureCalls(state, "read", [&] { robot->hw.read(time, period); });
 }
 BENCHMARK(BM_Read);
 
 void BM_ControlCycle(benchmark::State& state)
 {
-  uint64_t counted = 0;
   const uint64_t commands_before = kestrel_driver::driverScript().joint_commands;
-  for (auto _ : state)
-  {
-    refillSamples(state);
-    allocations = 0;
-    counting = true;
-    robot->cycle();
-    counting = false;
-    counted += allocations;
-  }
-  state.counters["allocations/cycle"] = benchmark::Counter(static_cast<double>(counted) / state.iterations());
+  measureCalls(state, "cycle", [] { robot->cycle(); });
   state.counters["commands/cycle"] = benchmark::Counter(
       static_cast<double>(kestrel_driver::driverScript().joint_commands - commands_before) / state.iterations());
 }
@@ -178,27 +202,56 @@ private:
 };
 }  // namespace
 
-void* operator new(size_t size)
+// The executable's definitions take the place of glibc's for every library of the process, operator new
+// included; free stays glibc's.
+namespace
+{
+void countAllocation()
 {
   if (counting)
   {
     ++allocations;
   }
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-  {
-    return p;
-  }
-  throw std::bad_alloc();
+}
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) noexcept
+{
+  countAllocation();
+  return __libc_malloc(size);
 }
 
-void operator delete(void* p) noexcept
+void* calloc(size_t count, size_t size) noexcept
 {
-  std::free(p);
+  countAllocation();
+  return __libc_calloc(count, size);
 }
 
-void operator delete(void* p, size_t) noexcept
+void* realloc(void* p, size_t size) noexcept
 {
-  std::free(p);
+  countAllocation();
+  return __libc_realloc(p, size);
+}
+
+void* memalign(size_t alignment, size_t size) noexcept
+{
+  countAllocation();
+  return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size) noexcept
+{
+  countAllocation();
+  return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** p, size_t alignment, size_t size) noexcept
+{
+  countAllocation();
+  *p = __libc_memalign(alignment, size);
+  return *p == nullptr ? ENOMEM : 0;
+}
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,203 @@
+"""The table of "make bench": each figure against its target, the machine, date and command, and the other
+benchmarks' own results; written to BENCHMARKS.md."""
+import datetime
+import glob
+import json
+import os
+import platform
+import statistics
+import subprocess
+
+CYCLE_TARGET_US = 20.0
+LATENCY_MARGIN_US = 100.0
+FULL_RATE = 5000
+NOT_MEASURED = 'not measured'
+
+
+def verdict(met):
+    return 'met' if met else '**missed**'
+
+
+def load_json(path):
+    try:
+        with open(path) as source:
+            return json.load(source)
+    except (OSError, ValueError):
+        return None
+
+
+def google_benchmarks(results_dir):
+    """Every Google Benchmark run of the results folder, by executable: {name: [benchmark entries]}."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(results_dir, 'bench_*.json'))):
+        data = load_json(path)
+        if data and 'benchmarks' in data:
+            found[os.path.basename(path)[:-len('.json')]] = data['benchmarks']
+    return found
+
+
+def entry(benchmarks, executable, name):
+    return next((b for b in benchmarks.get(executable, []) if b['name'] == name), None)
+
+
+def cycle_rows(benchmarks):
+    cycle = entry(benchmarks, 'bench_hardware_interface', 'BM_ControlCycle')
+    if cycle is None:
+        return [('Cycle cost (read, update, write)', NOT_MEASURED, '< %g µs median' % CYCLE_TARGET_US, '')]
+    median_us, p99_us = cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000
+    allocations = cycle['allocations/cycle']
+    return [
+        ('Cycle cost: read of a prepared sample, controller manager update (joint state and position controller), '
+         'write; median / p99 of %d cycles' % cycle['iterations'],
+         '%.1f µs / %.1f µs' % (median_us, p99_us), '< %g µs median' % CYCLE_TARGET_US,
+         verdict(median_us < CYCLE_TARGET_US)),
+        ('Heap allocations per cycle outside the driver\'s sample', '%g' % allocations, '0',
+         verdict(allocations == 0)),
+    ]
+
+
+def latency_rows(end_to_end):
+    runs = end_to_end['rates'] if end_to_end else []
+    run = next((r for r in runs if 'ping_us' in r), None)
+    if run is None:
+        return [('End-to-end latency', NOT_MEASURED, '', '')]
+    lat, ping = run['latency_us'], run['ping_us']
+    limit = ping['p99'] + LATENCY_MARGIN_US
+    return [
+        ('End-to-end latency at %d Hz over %g s (robot writes a sample → receives the answering frame); '
+         'p50 / p99 / max of %d' % (run['rate'], run['seconds'], lat['count']),
+         '%.0f / %.0f / %.0f µs' % (lat['p50'], lat['p99'], lat['max']),
+         'p99 ≤ ping-pong p99 + %g µs = %.0f µs' % (LATENCY_MARGIN_US, limit), verdict(lat['p99'] <= limit)),
+        ('Bare TCP ping-pong on loopback between the same two processes, same run; p50 / p99 / max of %d'
+         % ping['count'], '%.0f / %.0f / %.0f µs' % (ping['p50'], ping['p99'], ping['max']), '', ''),
+        ('Ratio end-to-end / ping-pong, p50 / p99', '%.2f / %.2f' % (lat['p50'] / ping['p50'], lat['p99'] / ping['p99']),
+         '', ''),
+    ]
+
+
+def rate_rows(end_to_end):
+    rows = []
+    for run in end_to_end['rates'] if end_to_end else []:
+        full = run['rate'] == FULL_RATE
+        rows.append(('Sustained %d Hz for %g s: samples sent / answered / skipped; node CPU (of one core)'
+                     % (run['rate'], run['seconds']),
+                     '%d / %d / %d; %.1f %%' % (run['samples'], run['answered'], run['skipped'],
+                                                run['node_cpu_percent']),
+                     'no skipped sample' if full else '', verdict(run['skipped'] == 0) if full else ''))
+    if not any(run['rate'] == FULL_RATE for run in (end_to_end or {}).get('rates', [])):
+        rows.append(('Sustained %d Hz' % FULL_RATE, NOT_MEASURED, 'no skipped sample', ''))
+    return rows
+
+
+def startup_rows(end_to_end):
+    startup = (end_to_end or {}).get('startup_ms')
+    if not startup:
+        return [('Start-up', NOT_MEASURED, '', '')]
+    return [('Start-up: node launched → first command frame at the robot; median / max of %d launches'
+             % len(startup), '%.0f / %.0f ms' % (statistics.median(startup), max(startup)), '', '')]
+
+
+def markdown_table(header, rows):
+    lines = ['| ' + ' | '.join(header) + ' |', '|' + '---|' * len(header)]
+    lines += ['| ' + ' | '.join(str(cell) for cell in row) + ' |' for row in rows]
+    return '\n'.join(lines)
+
+
+def other_benchmarks(benchmarks):
+    rows = []
+    for executable, entries in benchmarks.items():
+        for b in entries:
+            counters = ', '.join('%s=%.4g' % (key, value) for key, value in b.items()
+                                 if key not in SKIPPED_KEYS and isinstance(value, (int, float)))
+            rows.append((executable, b['name'], '%.4g %s' % (b['real_time'], b['time_unit']), counters))
+    return markdown_table(('executable', 'benchmark', 'time', 'counters'), rows)
+
+
+SKIPPED_KEYS = {'family_index', 'per_family_instance_index', 'repetitions', 'repetition_index', 'threads',
+                'iterations', 'real_time', 'cpu_time'}
+
+
+def text_outputs(results_dir, benchmarks):
+    """The printed output of the benchmarks that are not Google Benchmark ones."""
+    parts = []
+    for path in sorted(glob.glob(os.path.join(results_dir, 'bench_*.txt'))):
+        name = os.path.basename(path)[:-len('.txt')]
+        if name in benchmarks or name == 'bench_end_to_end':
+            continue
+        with open(path, errors='replace') as output:
+            parts.append('`%s`:\n\n```\n%s```' % (name, output.read()))
+    return '\n\n'.join(parts)
+
+
+def first_line(path, prefix):
+    try:
+        with open(path) as source:
+            return next((line.split(':', 1)[1].strip() for line in source if line.startswith(prefix)), '?')
+    except OSError:
+        return '?'
+
+
+def machine(load_before, load_after):
+    with open('/proc/meminfo') as meminfo:
+        memory_gib = int(meminfo.readline().split()[1]) / 2 ** 20
+    os_name = '?'
+    if os.path.exists('/etc/os-release'):
+        with open('/etc/os-release') as release:
+            os_name = next((line.split('=', 1)[1].strip().strip('"') for line in release
+                            if line.startswith('PRETTY_NAME=')), '?')
+    return [
+        ('CPU', '%s, %d logical CPUs visible (%d usable by this process)' %
+         (first_line('/proc/cpuinfo', 'model name'), os.cpu_count(), len(os.sched_getaffinity(0)))),
+        ('Memory', '%.1f GiB' % memory_gib),
+        ('System', '%s, kernel %s (%s)' % (os_name, platform.release(), platform.machine())),
+        ('Load average (1, 5, 15 min)', 'before %s, after %s' % (load_before, load_after)),
+    ]
+
+
+def git_revision(repo):
+    try:
+        revision = subprocess.run(['git', '-C', repo, 'rev-parse', '--short', 'HEAD'], stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, universal_newlines=True, check=True).stdout.strip()
+        dirty = subprocess.run(['git', '-C', repo, 'status', '--porcelain', '--untracked-files=no'],
+                               stdout=subprocess.PIPE, universal_newlines=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return '?'
+    return revision + (' with local changes' if dirty else '')
+
+
+def render(results_dir, command, repo, load_before, failed):
+    benchmarks = google_benchmarks(results_dir)
+    end_to_end = load_json(os.path.join(results_dir, 'end_to_end.json'))
+    rows = cycle_rows(benchmarks) + latency_rows(end_to_end) + rate_rows(end_to_end) + startup_rows(end_to_end)
+    load_after = ', '.join('%.2f' % value for value in os.getloadavg())
+    sections = [
+        '# Benchmarks',
+        'Written by `%s` on %s (UTC) at revision %s. The machine is shared: figures move with its load.'
+        % (command, datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M'), git_revision(repo)),
+        markdown_table(('machine', ''), machine(load_before, load_after)),
+        '## Figures against their targets',
+        markdown_table(('figure', 'measured', 'target', ''), rows),
+    ]
+    if failed:
+        sections.append('These benchmarks failed, so their figures are missing: %s.' % ', '.join(failed))
+    if end_to_end:
+        sections.append('The robot\'s own timing in each rate run (its lateness against its deadlines):\n\n' +
+                        '\n'.join('- %d Hz: `%s`' % (run['rate'], run['robot_timing']) for run in end_to_end['rates']))
+    sections += ['## How they are measured', METHOD, '## Every Google Benchmark', other_benchmarks(benchmarks)]
+    outputs = text_outputs(results_dir, benchmarks)
+    if outputs:
+        sections += ['## Other benchmark output', outputs]
+    return '\n\n'.join(sections) + '\n'
+
+
+METHOD = '''- Cycle cost and allocations: `bench_hardware_interface` (Google Benchmark) runs the node's hardware interface
+  and controller manager on a stand-in of the driver library that serves prepared samples; every call into
+  malloc and its relatives on the control thread counts, the sample itself is made outside the timing.
+- End-to-end, rate and start-up: `bench_end_to_end` runs the simulated robot with `--latency-log` and the node
+  as a user starts it, with the joint state controller and the joint group position controller running. The
+  latency is from the robot writing a sample to its network thread waking for the frame that answers it; a
+  frame answers the newest sample without an answer that came before it, a sample left without one is skipped.
+  The ping-pong runs in the same processes (`libkestrel_bench_ping_pong.so`, loaded with `LD_PRELOAD`) right
+  after the latency run, with the robot paused so that no frames compete with it; the robot still streams.
+- CPU use is the node process's user and system time over the run, all threads, in per cent of one core.
+- Start-up is from the node's launch to the first command frame at the robot, the robot already running.'''
