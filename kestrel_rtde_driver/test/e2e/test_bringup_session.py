@@ -20,6 +20,10 @@ RUNNING_AT_START = ['joint_state_controller', TRAJECTORY_CONTROLLER, 'speed_scal
 PAUSED = 4
 
 
+def close(positions, others, tolerance=1e-3):
+    return all(abs(p - o) < tolerance for p, o in zip(positions, others))
+
+
 def joints_of(answer):
     """The positions of the dashboard's "joints" answer."""
     return [float(q) for q in answer.split(None, 1)[-1].split(',')]
@@ -41,6 +45,9 @@ class BringupSessionTest(support.RosTestCase):
         rospy.init_node('bringup_session_test', anonymous=True, disable_signals=True)
         cls.tf = tf2_ros.Buffer()
         cls.tf_listener = tf2_ros.TransformListener(cls.tf)
+        from sensor_msgs.msg import JointState
+        cls.joint_states = []
+        cls.joint_state_subscriber = rospy.Subscriber('/joint_states', JointState, cls.joint_states.append)
 
     @classmethod
     def tearDownClass(cls):
@@ -72,8 +79,8 @@ class BringupSessionTest(support.RosTestCase):
     def robot_joints(self):
         return joints_of(self.dashboard('joints'))
 
-    def at(self, target, tolerance=1e-3):
-        return all(abs(q - t) < tolerance for q, t in zip(self.robot_joints(), target))
+    def at(self, target):
+        return close(self.robot_joints(), target)
 
     def test_launch_starts_the_default_controllers_and_loads_the_position_controller_stopped(self):
         states = self.controller_states()
@@ -158,14 +165,18 @@ class BringupSessionTest(support.RosTestCase):
         return not self.at(start) and time.monotonic()
 
     def motion_time(self, target, seconds):
-        """The seconds from the arm's first motion until it is at target, for a trajectory of the given length."""
+        """The seconds from the arm's first motion until it is at target, for a trajectory of the given length,
+        by the stamps of the joint states (so that a busy machine does not stretch them)."""
         start = self.robot_joints()
+        first = len(self.joint_states)
         publisher = self.publish_trajectory(target, seconds)
-        moving = robot_session.wait_for(lambda: self.moved_away_from(start), 30, 'the arm to move')
-        arrived = robot_session.wait_for(lambda: self.at(target) and time.monotonic(), 30,
-                                         'the arm to reach the end of the trajectory')
+        robot_session.wait_for(lambda: self.at(target), 30, 'the arm to reach the end of the trajectory')
         self.assertEqual(publisher.wait(30), 0, publisher.output())
-        return arrived - moving
+        states = self.joint_states[first:]
+
+        def stamp_of_first(condition):
+            return next(s.header.stamp.to_sec() for s in states if condition(s.position))
+        return stamp_of_first(lambda q: close(q, target)) - stamp_of_first(lambda q: not close(q, start))
 
     def test_trajectories_take_longer_at_a_lower_speed_slider(self):
         home = self.robot_joints()
