@@ -89,10 +89,21 @@ void enterOrPark()
   std::exit(1);
 }
 
+/// The set of SIGINT alone, for the signal masks.
+sigset_t interruptSignal()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
 /// The interrupt path: the message, no callback, no cycle, the hardware interface destroyed, the signal number.
 /// The spinner is a copy that shares main's threads, so it outlives main's own during a concurrent shutdown.
 void waitForInterrupt(ros::AsyncSpinner spinner)
 {
+  const sigset_t interrupt = interruptSignal();
+  pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
   while (sem_wait(&g_interrupt) != 0 && errno == EINTR)
   {
   }
@@ -102,6 +113,8 @@ void waitForInterrupt(ros::AsyncSpinner spinner)
   spinner.stop();
   g_gate.close();
   g_hw_interface.reset();
+  // roscpp's threads end before exit destroys the objects that they use.
+  ros::shutdown();
   std::exit(signum);
 }
 
@@ -170,6 +183,11 @@ void signalHandler(int signum)
 
 int main(int argc, char** argv)
 {
+  // SIGINT reaches the interrupt thread alone: every other thread, roscpp's too, inherits it blocked, so that the
+  // signal never breaks off one of their system calls (init's parameter reads would fail). One that comes earlier
+  // waits until the handler is in place.
+  const sigset_t interrupt = interruptSignal();
+  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
   ros::init(argc, argv, "kestrel_hardware_interface");
   ros::AsyncSpinner spinner(2);
   spinner.start();
@@ -178,8 +196,8 @@ int main(int argc, char** argv)
   ros::NodeHandle nh_priv("~");
 
   sem_init(&g_interrupt, 0, 0);
-  std::thread(waitForInterrupt, spinner).detach();
   signal(SIGINT, signalHandler);
+  std::thread(waitForInterrupt, spinner).detach();
 
   ros::Time timestamp;
   ros::Duration period;
