@@ -1,0 +1,73 @@
+#!/usr/bin/python3
+"""What kestrel_bringup.launch hands the node and the spawners, as roslaunch resolves it (no master needed)."""
+import os
+import subprocess
+import unittest
+
+import yaml
+
+NODE = '/kestrel_hardware_interface/'
+TOOL_DEFAULTS = {'tool_voltage': 0, 'tool_parity': 0, 'tool_baud_rate': 115200, 'tool_stop_bits': 1,
+                 'tool_rx_idle_chars': 2, 'tool_tx_idle_chars': 4}
+
+
+def roslaunch(*args):
+    done = subprocess.run(['roslaunch'] + list(args), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          universal_newlines=True, timeout=60)
+    if done.returncode != 0:
+        raise AssertionError('roslaunch %s failed:\n%s' % (' '.join(args), done.stdout))
+    return done.stdout
+
+
+def params(*args):
+    return yaml.safe_load(roslaunch('--dump-params', 'kestrel_rtde_driver', 'kestrel_bringup.launch', *args))
+
+
+def node_params(*args):
+    return {name[len(NODE):]: value for name, value in params(*args).items() if name.startswith(NODE)}
+
+
+class BringupLaunchTest(unittest.TestCase):
+
+    def test_node_parameters_follow_the_arguments(self):
+        cases = [
+            ('defaults', [], {'robot_ip': '127.0.0.1', 'kinematics/hash': '', 'use_tool_communication': False}),
+            ('tool communication on', ['use_tool_communication:=true'],
+             dict(TOOL_DEFAULTS, use_tool_communication=True)),
+            ('tool settings passed through', ['use_tool_communication:=true', 'tool_voltage:=24', 'tool_parity:=2',
+                                              'tool_baud_rate:=9600', 'tool_stop_bits:=2',
+                                              'tool_rx_idle_chars:=10', 'tool_tx_idle_chars:=0'],
+             {'tool_voltage': 24, 'tool_parity': 2, 'tool_baud_rate': 9600, 'tool_stop_bits': 2,
+              'tool_rx_idle_chars': 10, 'tool_tx_idle_chars': 0}),
+            ('robot and calibration', ['robot_ip:=192.168.56.101', 'kinematics_hash:=calib_1234'],
+             {'robot_ip': '192.168.56.101', 'kinematics/hash': 'calib_1234'}),
+        ]
+        for what, args, expected in cases:
+            with self.subTest(what):
+                got = node_params(*args)
+                self.assertEqual({name: got.get(name) for name in expected}, expected)
+                for name, value in expected.items():
+                    self.assertIs(type(got[name]), type(value), name)
+
+    def test_tool_settings_stay_off_the_node_without_tool_communication(self):
+        self.assertEqual([name for name in node_params('tool_voltage:=24') if name.startswith('tool_')], [])
+
+    def test_the_shipped_files_exist(self):
+        got = node_params()
+        for name in ('script_file', 'output_recipe_file', 'input_recipe_file'):
+            with self.subTest(name):
+                self.assertTrue(os.path.isfile(got[name]), got[name])
+
+    def test_every_controller_that_the_spawners_name_is_configured(self):
+        configured = params()
+        for spawner, leading in (('controller_spawner', []), ('stopped_controller_spawner', ['--stopped'])):
+            command = roslaunch('--args', spawner, 'kestrel_rtde_driver', 'kestrel_bringup.launch').split()
+            names = [word for word in command[1:] if not word.startswith('__')]
+            self.assertEqual(names[:len(leading)], leading)
+            for name in names[len(leading):]:
+                with self.subTest(controller=name):
+                    self.assertIn('/%s/type' % name, configured)
+
+
+if __name__ == '__main__':
+    unittest.main()
