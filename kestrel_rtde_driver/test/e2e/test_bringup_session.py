@@ -172,6 +172,9 @@ class BringupSessionTest(support.RosTestCase):
         publisher = self.publish_trajectory(target, seconds)
         robot_session.wait_for(lambda: self.at(target), 30, 'the arm to reach the end of the trajectory')
         self.assertEqual(publisher.wait(30), 0, publisher.output())
+        # The recorded joint states trail the robot on a busy machine: wait until they show the arrival too.
+        robot_session.wait_for(lambda: any(close(s.position, target) for s in self.joint_states[first:]), 10,
+                               'joint_states to report the end of the trajectory')
         states = self.joint_states[first:]
 
         def stamp_of_first(condition):
