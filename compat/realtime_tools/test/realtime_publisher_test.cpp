@@ -1,4 +1,8 @@
+#include <dirent.h>
+#include <sched.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -70,6 +74,20 @@ private:
   ros::Subscriber subscriber_;
 };
 
+/// The number of this process's threads that run under SCHED_BATCH.
+int batchThreads()
+{
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  for (dirent* task = readdir(tasks); task != nullptr; task = readdir(tasks))
+  {
+    const int tid = std::atoi(task->d_name);
+    count += tid > 0 && sched_getscheduler(tid) == SCHED_BATCH ? 1 : 0;
+  }
+  closedir(tasks);
+  return count;
+}
+
 /// Whether trylock() succeeds now; a lock it takes is released again.
 bool canLock(Publisher& publisher)
 {
@@ -129,6 +147,15 @@ TEST(RealtimePublisher, SubscriberReceivesEveryHandedOverMessageInOrder)
   }
   ASSERT_TRUE(received.count(sent.size()));
   EXPECT_EQ(sent, received.values());
+}
+
+TEST(RealtimePublisher, ThreadRunsAsABatchThreadThatDoesNotPreemptTheLoopOnWaking)
+{
+  const int before = batchThreads();
+  Publisher publisher(ros::NodeHandle(), "batch", 10);
+  EXPECT_TRUE(eventually([&] { return batchThreads() == before + 1; }));
+  publisher.stop();
+  EXPECT_EQ(before, batchThreads());
 }
 
 TEST(RealtimePublisher, StopPublishesWhatWasHandedOverAndEndsTheThread)

@@ -1,6 +1,9 @@
 #ifndef REALTIME_TOOLS_REALTIME_PUBLISHER_H
 #define REALTIME_TOOLS_REALTIME_PUBLISHER_H
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -16,6 +19,8 @@ namespace realtime_tools
 /// The real-time side fills msg_ between a successful trylock() and unlockAndPublish();
 /// a thread of the publisher's own copies the message under the lock and publishes the copy outside it.
 /// Until that thread has taken a handed-over message, trylock() fails, so no message is overwritten.
+/// The thread runs under SCHED_BATCH: woken in the middle of a control cycle, it does not preempt the loop that
+/// woke it, but runs on a free CPU or once the loop has blocked again.
 template <class Msg>
 class RealtimePublisher
 {
@@ -105,6 +110,8 @@ private:
   /// Publishes each handed-over message until stopped.
   void publishLoop()
   {
+    const sched_param no_priority{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &no_priority);
     std::unique_lock<std::mutex> lock(mutex_);
     while (true)
     {
