@@ -4,17 +4,21 @@
 // of its own, with every signal blocked) and serve one connection at a time; its first line says what to do:
 //   "echo"                      send every byte back until the peer closes (the driver's side);
 //   "ping HOST PORT COUNT RATE" connect to HOST:PORT, say "echo", send COUNT 8-byte pings on absolute deadlines
-//                               at RATE Hz, each once the one before came back (the robot's side), and answer
-//                               with one line: "ok" and the round trips in ns, or "error: ...".
+//                               at RATE Hz and answer with one line: "ok" and the round trips in ns, or
+//                               "error: ..." (the robot's side).
+// The threads take the scheduling of the process's main thread: in the node that is the control loop's. As in
+// the simulator, one thread sends and another one, asleep since the previous answer, receives.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -103,6 +108,17 @@ std::string readLine(int fd)
   return line;
 }
 
+/// The calling thread takes the scheduling of the main thread.
+void scheduleAsMainThread()
+{
+  sched_param param{};
+  const int policy = sched_getscheduler(getpid());
+  if (policy >= 0 && sched_getparam(getpid(), &param) == 0)
+  {
+    pthread_setschedparam(pthread_self(), policy, &param);
+  }
+}
+
 void echo(int fd)
 {
   char buffer[256];
@@ -114,6 +130,54 @@ void echo(int fd)
     }
   }
 }
+
+/// Receives the answers of one run and notes when each came.
+class AnswerReceiver
+{
+public:
+  AnswerReceiver(int fd, size_t count) : fd_(fd), received_ns_(count, 0), thread_([this] { run(); })
+  {
+  }
+  ~AnswerReceiver()
+  {
+    finish();
+  }
+  /// Waits for the answers still under way; false when one did not come.
+  bool finish()
+  {
+    if (thread_.joinable())
+    {
+      thread_.join();
+    }
+    return complete_;
+  }
+  /// When the answer to ping i came.
+  int64_t receivedNs(size_t i) const
+  {
+    return received_ns_[i];
+  }
+
+private:
+  void run()
+  {
+    scheduleAsMainThread();
+    for (size_t i = 0; i < received_ns_.size(); ++i)
+    {
+      uint64_t answer = 0;
+      if (!receiveAll(fd_, &answer, sizeof(answer)) || answer != i)
+      {
+        return;
+      }
+      received_ns_[i] = monotonicNs();
+    }
+    complete_ = true;
+  }
+
+  int fd_;
+  std::vector<int64_t> received_ns_;
+  std::atomic<bool> complete_{ false };
+  std::thread thread_;
+};
 
 /// The robot's side of one run; the answer line.
 std::string ping(const std::string& host, int port, long count, double rate)
@@ -132,38 +196,43 @@ std::string ping(const std::string& host, int port, long count, double rate)
     return "error: cannot reach " + host + ":" + std::to_string(port) + ": " + error;
   }
   noDelay(fd);
-  std::vector<int64_t> round_trips;
-  round_trips.reserve(static_cast<size_t>(count));
+  std::vector<int64_t> sent_ns(static_cast<size_t>(count));
+  AnswerReceiver receiver(fd, sent_ns.size());
   const int64_t period_ns = static_cast<int64_t>(1e9 / rate);
   int64_t due = monotonicNs() + period_ns;
-  for (long i = 0; i < count; ++i, due += period_ns)
+  bool sent = true;
+  for (size_t i = 0; i < sent_ns.size() && sent; ++i, due += period_ns)
   {
     const timespec target{ static_cast<time_t>(due / 1000000000), static_cast<long>(due % 1000000000) };
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR)
     {
     }
-    const uint64_t sequence = static_cast<uint64_t>(i);
-    uint64_t answer = 0;
-    const int64_t sent_at = monotonicNs();
-    if (!sendAll(fd, &sequence, sizeof(sequence)) || !receiveAll(fd, &answer, sizeof(answer)) || answer != sequence)
-    {
-      close(fd);
-      return "error: ping " + std::to_string(i) + " did not come back";
-    }
-    round_trips.push_back(monotonicNs() - sent_at);
+    const uint64_t sequence = i;
+    sent_ns[i] = monotonicNs();
+    sent = sendAll(fd, &sequence, sizeof(sequence));
   }
+  if (!sent)
+  {
+    shutdown(fd, SHUT_RDWR);
+  }
+  const bool complete = receiver.finish();
   close(fd);
+  if (!complete)
+  {
+    return "error: not every ping came back";
+  }
   std::ostringstream line;
   line << "ok";
-  for (const int64_t round_trip : round_trips)
+  for (size_t i = 0; i < sent_ns.size(); ++i)
   {
-    line << ' ' << round_trip;
+    line << ' ' << receiver.receivedNs(i) - sent_ns[i];
   }
   return line.str();
 }
 
 void serve(int fd)
 {
+  scheduleAsMainThread();
   noDelay(fd);
   std::istringstream request(readLine(fd));
   std::string command;

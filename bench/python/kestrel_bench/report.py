@@ -12,6 +12,9 @@ CYCLE_TARGET_US = 20.0
 LATENCY_MARGIN_US = 100.0
 FULL_RATE = 5000
 NOT_MEASURED = 'not measured'
+# Fields of a Google Benchmark entry that are not counters.
+SKIPPED_KEYS = {'family_index', 'per_family_instance_index', 'repetitions', 'repetition_index', 'threads',
+                'iterations', 'real_time', 'cpu_time'}
 
 
 def verdict(met):
@@ -56,8 +59,7 @@ def cycle_rows(benchmarks):
     ]
 
 
-def latency_rows(end_to_end):
-    runs = end_to_end['rates'] if end_to_end else []
+def latency_rows(runs):
     run = next((r for r in runs if 'ping_us' in r), None)
     if run is None:
         return [('End-to-end latency', NOT_MEASURED, '', '')]
@@ -75,16 +77,16 @@ def latency_rows(end_to_end):
     ]
 
 
-def rate_rows(end_to_end):
+def rate_rows(runs):
     rows = []
-    for run in end_to_end['rates'] if end_to_end else []:
+    for run in runs:
         full = run['rate'] == FULL_RATE
         rows.append(('Sustained %d Hz for %g s: samples sent / answered / skipped; node CPU (of one core)'
                      % (run['rate'], run['seconds']),
                      '%d / %d / %d; %.1f %%' % (run['samples'], run['answered'], run['skipped'],
                                                 run['node_cpu_percent']),
                      'no skipped sample' if full else '', verdict(run['skipped'] == 0) if full else ''))
-    if not any(run['rate'] == FULL_RATE for run in (end_to_end or {}).get('rates', [])):
+    if not any(run['rate'] == FULL_RATE for run in runs):
         rows.append(('Sustained %d Hz' % FULL_RATE, NOT_MEASURED, 'no skipped sample', ''))
     return rows
 
@@ -95,6 +97,10 @@ def startup_rows(end_to_end):
         return [('Start-up', NOT_MEASURED, '', '')]
     return [('Start-up: node launched → first command frame at the robot; median / max of %d launches'
              % len(startup), '%.0f / %.0f ms' % (statistics.median(startup), max(startup)), '', '')]
+
+
+def runs_of(end_to_end, realtime_loop):
+    return [run for run in (end_to_end or {}).get('rates', []) if run['realtime_loop'] == realtime_loop]
 
 
 def markdown_table(header, rows):
@@ -111,10 +117,6 @@ def other_benchmarks(benchmarks):
                                  if key not in SKIPPED_KEYS and isinstance(value, (int, float)))
             rows.append((executable, b['name'], '%.4g %s' % (b['real_time'], b['time_unit']), counters))
     return markdown_table(('executable', 'benchmark', 'time', 'counters'), rows)
-
-
-SKIPPED_KEYS = {'family_index', 'per_family_instance_index', 'repetitions', 'repetition_index', 'threads',
-                'iterations', 'real_time', 'cpu_time'}
 
 
 def text_outputs(results_dir, benchmarks):
@@ -146,8 +148,9 @@ def machine(load_before, load_after):
             os_name = next((line.split('=', 1)[1].strip().strip('"') for line in release
                             if line.startswith('PRETTY_NAME=')), '?')
     return [
-        ('CPU', '%s, %d logical CPUs visible (%d usable by this process)' %
-         (first_line('/proc/cpuinfo', 'model name'), os.cpu_count(), len(os.sched_getaffinity(0)))),
+        ('CPU', '%s, %d logical CPUs visible (%d usable by this process)%s' %
+         (first_line('/proc/cpuinfo', 'model name'), os.cpu_count(), len(os.sched_getaffinity(0)),
+          ', in a virtual machine' if 'hypervisor' in first_line('/proc/cpuinfo', 'flags').split() else '')),
         ('Memory', '%.1f GiB' % memory_gib),
         ('System', '%s, kernel %s (%s)' % (os_name, platform.release(), platform.machine())),
         ('Load average (1, 5, 15 min)', 'before %s, after %s' % (load_before, load_after)),
@@ -168,7 +171,10 @@ def git_revision(repo):
 def render(results_dir, command, repo, load_before, failed):
     benchmarks = google_benchmarks(results_dir)
     end_to_end = load_json(os.path.join(results_dir, 'end_to_end.json'))
-    rows = cycle_rows(benchmarks) + latency_rows(end_to_end) + rate_rows(end_to_end) + startup_rows(end_to_end)
+    realtime_runs, plain_runs = runs_of(end_to_end, True), runs_of(end_to_end, False)
+    main_runs = realtime_runs or plain_runs
+    rows = cycle_rows(benchmarks) + latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end)
+    header = ('figure', 'measured', 'target', '')
     load_after = ', '.join('%.2f' % value for value in os.getloadavg())
     sections = [
         '# Benchmarks',
@@ -176,13 +182,19 @@ def render(results_dir, command, repo, load_before, failed):
         % (command, datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M'), git_revision(repo)),
         markdown_table(('machine', ''), machine(load_before, load_after)),
         '## Figures against their targets',
-        markdown_table(('figure', 'measured', 'target', ''), rows),
+        'In the end-to-end figures the node\'s loop runs %s.' % (
+            'under SCHED_FIFO, as on a real-time kernel' if realtime_runs else 'without real-time priority'),
+        markdown_table(header, rows),
     ]
+    if realtime_runs and plain_runs:
+        sections += ['### The same without real-time priority (the machine as it is)',
+                     markdown_table(header, latency_rows(plain_runs) + rate_rows(plain_runs))]
     if failed:
         sections.append('These benchmarks failed, so their figures are missing: %s.' % ', '.join(failed))
     if end_to_end:
         sections.append('The robot\'s own timing in each rate run (its lateness against its deadlines):\n\n' +
-                        '\n'.join('- %d Hz: `%s`' % (run['rate'], run['robot_timing']) for run in end_to_end['rates']))
+                        '\n'.join('- %d Hz, %s loop: `%s`' % (run['rate'], 'SCHED_FIFO' if run['realtime_loop'] else 'normal',
+                                                             run['robot_timing']) for run in end_to_end['rates']))
     sections += ['## How they are measured', METHOD, '## Every Google Benchmark', other_benchmarks(benchmarks)]
     outputs = text_outputs(results_dir, benchmarks)
     if outputs:
@@ -197,7 +209,12 @@ METHOD = '''- Cycle cost and allocations: `bench_hardware_interface` (Google Ben
   as a user starts it, with the joint state controller and the joint group position controller running. The
   latency is from the robot writing a sample to its network thread waking for the frame that answers it; a
   frame answers the newest sample without an answer that came before it, a sample left without one is skipped.
-  The ping-pong runs in the same processes (`libkestrel_bench_ping_pong.so`, loaded with `LD_PRELOAD`) right
-  after the latency run, with the robot paused so that no frames compete with it; the robot still streams.
+- The ping-pong runs in the same two processes (`libkestrel_bench_ping_pong.so`, loaded with `LD_PRELOAD`): in
+  the 500 Hz run, six slices of 5 s of the robot and the node take turns with 5 s of ping-pong, the robot paused
+  meanwhile (it streams on, the node sends no frames). One thread sends, another receives, as in the simulator;
+  they take the scheduling of their process's main thread, which in the node is the control loop's.
+- The node raises its loop to SCHED_FIFO only on a kernel that reports real-time support. Where this one does
+  not, the node is shown the flag in a mount namespace of its own (this needs root), and the 500 and 5000 Hz runs
+  are repeated as the machine is.
 - CPU use is the node process's user and system time over the run, all threads, in per cent of one core.
 - Start-up is from the node's launch to the first command frame at the robot, the robot already running.'''

@@ -1,11 +1,16 @@
 """The processes of the end-to-end benchmarks: a ROS master, the simulated robot with its latency log, the node
-as a user starts it, and the controllers that its cycle runs.
+as a user starts it, and the controllers that its cycle runs. Addresses 127.0.10.20 and up, master port 12010.
 
-Addresses 127.0.10.20 and up, master port 12010. The processes come from robot_session (kestrel_rtde_driver):
-each in its own process group, its output in a log file, stopped with SIGINT first.
+The processes come from robot_session (kestrel_rtde_driver): each in its own process group, its output in a log
+file, stopped with SIGINT first.
+
+The node raises its loop to real-time priority only where the kernel reports real-time support
+(/sys/kernel/realtime). For runs in that set-up on a kernel without the flag, the node sees the flag in a mount
+namespace of its own (which needs root); its code takes the same path as on a real-time kernel.
 """
 import os
 import socket
+import subprocess
 import sys
 import time
 import xmlrpc.client
@@ -31,6 +36,9 @@ PING_ROBOT_PORT = 41020
 PING_NODE_PORT = 41021
 PING_LIBRARY = 'libkestrel_bench_ping_pong.so'
 CALLER = '/kestrel_bench'
+# Runs the command with /sys/kernel/realtime reading 1, in a mount namespace that only it sees.
+REALTIME_FLAG = ['unshare', '-m', 'sh', '-c',
+                 'mount -t tmpfs none /sys/kernel && echo 1 > /sys/kernel/realtime && exec "$@"', 'sh']
 
 
 def installed(search_dir, path, project=None):
@@ -48,7 +56,8 @@ def listening(port):
 
 
 class Bench:
-    """A ROS master for all runs, the node's parameters on it, and a fresh robot address for each run."""
+    """A ROS master for all runs, the node's parameters on it, a fresh robot address for each run, and every
+    process started, so that none outlives the benchmark."""
 
     def __init__(self, log_dir):
         self.log_dir = log_dir
@@ -58,6 +67,7 @@ class Bench:
         # The controller services are called from this process.
         os.environ['ROS_MASTER_URI'] = self.env['ROS_MASTER_URI']
         self.master = robot_session.Master(self.env, log_dir)
+        self.children = []
         self.runs = 0
         with open(os.path.join(DRIVER_DIR, 'config', 'kestrel_controllers.yaml')) as config:
             self.set_params('/', yaml.safe_load(config))
@@ -70,25 +80,36 @@ class Bench:
         })
 
     def close(self):
+        for child in reversed(self.children):
+            child.stop()
         self.master.stop()
+
+    def start(self, name, argv):
+        child = robot_session.Child(name, argv, self.env, self.log_dir)
+        self.children.append(child)
+        return child
 
     def set_params(self, prefix, values):
         with xmlrpc.client.ServerProxy(self.master.uri) as master:
             for name, value in values.items():
                 master.setParam(CALLER, prefix + name, value)
 
+    @staticmethod
+    def realtime_flag_works():
+        """True when processes can be shown the real-time flag."""
+        return subprocess.call(REALTIME_FLAG + ['true'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0
+
     def next_address(self):
         self.runs += 1
         return '127.0.10.%d' % (FIRST_ADDRESS + self.runs - 1)
 
-    def environment(self, ping_address=None):
-        """The processes' environment; with ping_address, they also answer the ping-pong there."""
+    @staticmethod
+    def ping_prefix(ping_address):
+        """What runs a command so that it also serves the ping-pong at ping_address; nothing for None. Set for
+        the command alone, not for the wrappers that start it."""
         if ping_address is None:
-            return self.env
-        env = dict(self.env)
-        env['LD_PRELOAD'] = installed('lib', PING_LIBRARY)
-        env['KESTREL_BENCH_PING'] = ping_address
-        return env
+            return []
+        return ['env', 'LD_PRELOAD=' + installed('lib', PING_LIBRARY), 'KESTREL_BENCH_PING=' + ping_address]
 
 
 class SimulatedRobot:
@@ -97,10 +118,10 @@ class SimulatedRobot:
     def __init__(self, bench, name, address, rate=None, ping=False):
         self.address = address
         self.log_path = os.path.join(bench.log_dir, name + '_latency.txt')
-        argv = [installed('libexec', 'kestrel_robot_sim', 'kestrel_robot_sim'), '--address', address,
-                '--latency-log', self.log_path] + (['--force-rate', str(rate)] if rate else [])
-        env = bench.environment('%s:%d' % (address, PING_ROBOT_PORT) if ping else None)
-        self.process = robot_session.Child(name + '_robot', argv, env, bench.log_dir)
+        argv = bench.ping_prefix('%s:%d' % (address, PING_ROBOT_PORT) if ping else None) + [
+            installed('libexec', 'kestrel_robot_sim', 'kestrel_robot_sim'), '--address', address,
+            '--latency-log', self.log_path] + (['--force-rate', str(rate)] if rate else [])
+        self.process = bench.start(name + '_robot', argv)
         self.dashboard = robot_session.Dashboard.when_up(address)
 
     def wait_until(self, answer, command, timeout=30.0):
@@ -126,15 +147,21 @@ class SimulatedRobot:
 
 
 class Node:
-    """The node kestrel_hardware_interface, started directly as rosrun would, for a robot at address."""
+    """The node kestrel_hardware_interface, started directly as rosrun would, for a robot at address; with
+    realtime, it sees a real-time kernel."""
 
-    def __init__(self, bench, name, address, ping=False):
+    def __init__(self, bench, name, address, realtime, ping=False):
         bench.set_params(NODE + '/', {'robot_ip': address})
-        env = bench.environment('%s:%d' % (address, PING_NODE_PORT) if ping else None)
-        argv = [installed('libexec', 'kestrel_hardware_interface', 'kestrel_rtde_driver'),
-                '__name:=' + NODE.lstrip('/')]
+        argv = ((REALTIME_FLAG if realtime else []) +
+                bench.ping_prefix('%s:%d' % (address, PING_NODE_PORT) if ping else None) +
+                [installed('libexec', 'kestrel_hardware_interface', 'kestrel_rtde_driver'),
+                 '__name:=' + NODE.lstrip('/')])
         self.launched_ns = time.monotonic_ns()
-        self.process = robot_session.Child(name + '_node', argv, env, bench.log_dir)
+        self.process = bench.start(name + '_node', argv)
+
+    def realtime_loop(self):
+        """True when the node said that its loop runs under SCHED_FIFO (its log is complete once it ended)."""
+        return 'Main thread: SCHED_FIFO OK' in self.process.output()
 
     def cpu_seconds(self):
         """User and system time of all its threads so far."""

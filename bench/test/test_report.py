@@ -1,0 +1,73 @@
+"""The report's verdicts against the targets, from results as the benchmarks leave them."""
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'python'))
+from kestrel_bench import report  # noqa: E402
+
+
+def cycle(median_ns, allocations):
+    return {'benchmarks': [{'name': 'BM_ControlCycle', 'iterations': 1000, 'real_time': 1.0, 'time_unit': 'ns',
+                            'median_ns': median_ns, 'p99_ns': 2 * median_ns, 'allocations/cycle': allocations}]}
+
+
+def run(rate, skipped, p99_us, ping_p99_us=None, realtime=True):
+    figures = {'rate': rate, 'seconds': 30, 'realtime_loop': realtime, 'robot_timing': 'ok', 'samples': 100,
+               'answered': 100 - skipped, 'skipped': skipped, 'node_cpu_percent': 5.0,
+               'latency_us': {'count': 100 - skipped, 'p50': 50.0, 'p99': p99_us, 'max': 900.0}}
+    if ping_p99_us is not None:
+        figures['ping_us'] = {'count': 100, 'p50': 40.0, 'p99': ping_p99_us, 'max': 800.0}
+    return figures
+
+
+class Verdicts(unittest.TestCase):
+    def render(self, benchmarks=None, end_to_end=None):
+        with tempfile.TemporaryDirectory() as results:
+            for name, data in (('bench_hardware_interface.json', benchmarks), ('end_to_end.json', end_to_end)):
+                if data is not None:
+                    with open(os.path.join(results, name), 'w') as out:
+                        json.dump(data, out)
+            return report.render(results, 'make bench', results, '1.00, 1.00, 1.00', [])
+
+    def row(self, text, start):
+        return next(line for line in text.splitlines() if line.startswith('| ' + start))
+
+    def test_each_figure_is_set_against_its_target(self):
+        # (results, start of the row, what its last cell says)
+        cases = [
+            (cycle(19999, 0), 'Cycle cost', 'met'),
+            (cycle(20000, 0), 'Cycle cost', '**missed**'),
+            (cycle(1000, 0), 'Heap allocations', 'met'),
+            (cycle(1000, 0.5), 'Heap allocations', '**missed**'),
+        ]
+        for benchmarks, start, verdict in cases:
+            self.assertTrue(self.row(self.render(benchmarks=benchmarks), start).endswith('| %s |' % verdict),
+                            (benchmarks, start))
+        cases = [
+            ([run(500, 0, 300.0, 200.0)], 'End-to-end', 'met'),
+            ([run(500, 0, 300.1, 200.0)], 'End-to-end', '**missed**'),
+            ([run(5000, 0, 1.0)], 'Sustained 5000', 'met'),
+            ([run(5000, 1, 1.0)], 'Sustained 5000', '**missed**'),
+        ]
+        for runs, start, verdict in cases:
+            text = self.render(end_to_end={'startup_ms': [90.0], 'rates': runs})
+            self.assertTrue(self.row(text, start).endswith('| %s |' % verdict), (runs, start))
+
+    def test_figures_without_results_say_so(self):
+        text = self.render()
+        for start in ('Cycle cost', 'End-to-end latency', 'Sustained 5000', 'Start-up'):
+            self.assertIn(report.NOT_MEASURED, self.row(text, start))
+
+    def test_runs_without_real_time_priority_get_a_table_of_their_own(self):
+        runs = [run(500, 0, 100.0, 90.0), run(500, 7, 900.0, 90.0, realtime=False)]
+        text = self.render(end_to_end={'startup_ms': [90.0], 'rates': runs})
+        realtime_part, plain_part = text.split('### The same without real-time priority')
+        self.assertIn('100 / 100 / 0', self.row(realtime_part, 'Sustained 500'))
+        self.assertIn('100 / 93 / 7', self.row(plain_part, 'Sustained 500'))
+
+
+if __name__ == '__main__':
+    unittest.main()
