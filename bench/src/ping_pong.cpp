@@ -163,12 +163,18 @@ private:
     scheduleAsMainThread();
     for (size_t i = 0; i < received_ns_.size(); ++i)
     {
+      // Noted on waking, before reading, as the simulator notes a command frame.
+      pollfd entry{ fd_, POLLIN, 0 };
       uint64_t answer = 0;
-      if (!receiveAll(fd_, &answer, sizeof(answer)) || answer != i)
+      if (poll(&entry, 1, ANSWER_TIMEOUT_MS) != 1)
       {
         return;
       }
       received_ns_[i] = monotonicNs();
+      if (!receiveAll(fd_, &answer, sizeof(answer)) || answer != i)
+      {
+        return;
+      }
     }
     complete_ = true;
   }
