@@ -1,5 +1,5 @@
 # The two commands of the README, and a few helpers.
-.PHONY: demo test build bench fuzz faults
+.PHONY: demo test build bench fuzz faults sanitize leaks
 
 # Runs the node against the simulated robot through a short scripted session.
 demo:
@@ -23,3 +23,12 @@ fuzz:
 # The fault tests at their full counts, with their figures; see scripts/faults.
 faults:
 	@scripts/faults
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests under ThreadSanitizer,
+# each in a build of its own (not part of make test); see scripts/sanitize.
+sanitize:
+	@scripts/sanitize asan tsan
+
+# A 60-second session of the node under LeakSanitizer; see scripts/sanitize.
+leaks:
+	@scripts/sanitize leaks

@@ -4,16 +4,14 @@ addresses), the node started as a user would, and the figures that each test rep
 make test runs a tenth of the full counts; make faults (FAULT_SCALE=1) runs them all and collects the figures in
 the file named by FAULT_REPORT."""
 import os
-import random
 import sys
 import tempfile
 import time
-import unittest
 import xmlrpc.client
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                                'scripts'))
-import robot_session  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'e2e'))
+import support  # noqa: E402
+from support import robot_session  # noqa: E402
 
 NODE = '/kestrel_hardware_interface'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
@@ -31,20 +29,13 @@ def scaled(full):
     return max(1, int(round(full * SCALE)))
 
 
-def first_free(candidates, free):
-    for candidate in random.sample(candidates, len(candidates)):
-        if free(candidate):
-            return candidate
-    raise RuntimeError('none of %s..%s is free' % (candidates[0], candidates[-1]))
-
-
 def near(joints, target, tolerance=1e-5):
     """Equal within tolerance (rad); the command channel carries micro-radians."""
     return all(abs(q - t) < tolerance for q, t in zip(joints, target))
 
 
 def free_robot_address():
-    return first_free(ROBOT_ADDRESSES, lambda a: all(robot_session.port_is_free(a, p) for p in ROBOT_PORTS))
+    return support.pick(ROBOT_ADDRESSES, lambda a: all(robot_session.port_is_free(a, p) for p in ROBOT_PORTS))
 
 
 def report(test, **figures):
@@ -83,8 +74,9 @@ class LogFollower:
         return self.count
 
 
-class FaultTestCase(unittest.TestCase):
-    """A master and a simulated robot for the test class, and rospy in this process pointed at the master."""
+class FaultTestCase(support.RosTestCase):
+    """A master on the reliability tests' ports and a simulated robot for the test class, and rospy in this process
+    pointed at the master."""
 
     @classmethod
     def robot_options(cls):
@@ -93,7 +85,7 @@ class FaultTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.log_dir = tempfile.mkdtemp(prefix='kestrel_faults_')
-        port = first_free(MASTER_PORTS, lambda p: robot_session.port_is_free('', p))
+        port = support.pick(MASTER_PORTS, lambda p: robot_session.port_is_free('', p))
         cls.env = robot_session.session_environment(os.environ, port, os.path.join(cls.log_dir, 'ros_home'))
         cls.children = [robot_session.Master(cls.env, cls.log_dir)]
         cls.robot_address = free_robot_address()
@@ -109,14 +101,7 @@ class FaultTestCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.dashboard.close()
-        for child in reversed(cls.children):
-            child.stop()
-
-    @classmethod
-    def start(cls, name, argv):
-        child = robot_session.Child(name, argv, cls.env, cls.log_dir)
-        cls.children.append(child)
-        return child
+        super().tearDownClass()
 
     def assertNoSanitizerReport(self, output):
         for marker in SANITIZER_REPORTS:
@@ -193,12 +178,16 @@ class BringupTestCase(FaultTestCase):
         self.wait_until(lambda: near(self.robot_joints(), target, 1e-3), seconds + 10,
                         'the arm to reach %s' % target)
 
+    def node_api(self):
+        """The node's ROS slave API, as rosnode uses it."""
+        with xmlrpc.client.ServerProxy(self.env['ROS_MASTER_URI']) as master:
+            _, _, uri = master.lookupNode('/fault_test', NODE)
+        return xmlrpc.client.ServerProxy(uri)
+
     def raise_loop_priority(self):
         """Gives the node's control loop (its main thread) the highest SCHED_FIFO priority, as the node does itself
         on a real-time kernel; False where the system does not allow it."""
-        with xmlrpc.client.ServerProxy(self.env['ROS_MASTER_URI']) as master:
-            _, _, uri = master.lookupNode('/fault_test', NODE)
-        with xmlrpc.client.ServerProxy(uri) as node:
+        with self.node_api() as node:
             _, _, pid = node.getPid('/fault_test')
         try:
             os.sched_setscheduler(pid, os.SCHED_FIFO, os.sched_param(os.sched_get_priority_max(os.SCHED_FIFO)))
