@@ -87,7 +87,9 @@ TEST(ForceTorqueSensorControllerTest, PublishesEachSensorOnItsNameInItsFrameAtTh
   {
     ASSERT_GE(received[topic].size(), 4u) << topic;
     EXPECT_LE(received[topic].size(), 5u) << topic;
-    EXPECT_EQ(received[topic].front().header.stamp, start) << topic;
+    // A publisher's thread may still hold its lock at the first hand-over; the next cycle publishes then.
+    EXPECT_GE(received[topic].front().header.stamp, start) << topic;
+    EXPECT_LT(received[topic].front().header.stamp, start + ros::Duration(0.02)) << topic;
   }
   const geometry_msgs::WrenchStamped& wrench = received["wrench"].front();
   EXPECT_EQ(wrench.header.frame_id, "tool0");

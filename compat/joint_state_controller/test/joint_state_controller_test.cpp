@@ -103,7 +103,10 @@ TEST_F(JointStateControllerTest, PublishesEveryJointAtTheRate)
   ASSERT_GE(received.size(), 49u);
   EXPECT_LE(received.size(), 50u);
   const sensor_msgs::JointState& first = received.front();
-  EXPECT_EQ(first.header.stamp, start);
+  // The first hand-over may find the publisher's thread still starting up (its lock taken): then the next cycle
+  // publishes, well within the first period.
+  EXPECT_GE(first.header.stamp, start);
+  EXPECT_LT(first.header.stamp, start + ros::Duration(0.02));
   EXPECT_EQ(first.name, (std::vector<std::string>{ "a", "b" }));
   EXPECT_EQ(first.position, (std::vector<double>{ 1.0, 2.0 }));
   EXPECT_EQ(first.velocity, (std::vector<double>{ 0.1, 0.2 }));
