@@ -2,10 +2,12 @@
 // end-to-end benchmark can set the robot's round trip through the driver against the kernel's own round trip
 // between the same two processes. KESTREL_BENCH_PING=ADDRESS:PORT makes the process listen there (in a thread
 // of its own, with every signal blocked) and serve one connection at a time; its first line says what to do:
-//   "echo"                      send every byte back until the peer closes (the driver's side);
+//   "echo"                      send every ping back until the peer ends its side, then the number of pings
+//                               that the next one overtook (the echo woke only once both were there, as a
+//                               driver that skips a sample) as 8 bytes (the driver's side);
 //   "ping HOST PORT COUNT RATE" connect to HOST:PORT, say "echo", send COUNT 8-byte pings on absolute deadlines
-//                               at RATE Hz and answer with one line: "ok" and the round trips in ns, or
-//                               "error: ..." (the robot's side).
+//                               at RATE Hz and answer with one line: "ok", the number of overtaken pings and the
+//                               round trips in ns; or "error: ..." (the robot's side).
 // The threads take the scheduling of the process's main thread: in the node that is the control loop's. As in
 // the simulator, one thread sends and another one, asleep since the previous answer, receives.
 #include <arpa/inet.h>
@@ -34,6 +36,8 @@ namespace
 {
 /// A ping that takes longer than this to come back ends the run.
 constexpr int ANSWER_TIMEOUT_MS = 1000;
+/// A ping: its sequence number.
+using Ping = uint64_t;
 
 int64_t monotonicNs()
 {
@@ -121,13 +125,20 @@ void scheduleAsMainThread()
 
 void echo(int fd)
 {
-  char buffer[256];
-  for (ssize_t got; (got = recv(fd, buffer, sizeof(buffer), 0)) > 0;)
+  char buffer[32 * sizeof(Ping)];
+  Ping overtaken = 0;
+  ssize_t got;
+  while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0)
   {
+    overtaken += static_cast<size_t>(got) > sizeof(Ping) ? static_cast<size_t>(got) / sizeof(Ping) - 1 : 0;
     if (!sendAll(fd, buffer, static_cast<size_t>(got)))
     {
       return;
     }
+  }
+  if (got == 0)
+  {
+    sendAll(fd, &overtaken, sizeof(overtaken));
   }
 }
 
@@ -165,7 +176,7 @@ private:
     {
       // Noted on waking, before reading, as the simulator notes a command frame.
       pollfd entry{ fd_, POLLIN, 0 };
-      uint64_t answer = 0;
+      Ping answer = 0;
       if (poll(&entry, 1, ANSWER_TIMEOUT_MS) != 1)
       {
         return;
@@ -213,7 +224,7 @@ std::string ping(const std::string& host, int port, long count, double rate)
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR)
     {
     }
-    const uint64_t sequence = i;
+    const Ping sequence = i;
     sent_ns[i] = monotonicNs();
     sent = sendAll(fd, &sequence, sizeof(sequence));
   }
@@ -221,14 +232,16 @@ std::string ping(const std::string& host, int port, long count, double rate)
   {
     shutdown(fd, SHUT_RDWR);
   }
-  const bool complete = receiver.finish();
+  Ping overtaken = 0;
+  const bool complete =
+      receiver.finish() && shutdown(fd, SHUT_WR) == 0 && receiveAll(fd, &overtaken, sizeof(overtaken));
   close(fd);
   if (!complete)
   {
     return "error: not every ping came back";
   }
   std::ostringstream line;
-  line << "ok";
+  line << "ok " << overtaken;
   for (size_t i = 0; i < sent_ns.size(); ++i)
   {
     line << ' ' << receiver.receivedNs(i) - sent_ns[i];

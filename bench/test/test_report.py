@@ -19,7 +19,7 @@ def run(rate, skipped, p99_us, ping_p99_us=None, realtime=True):
                'answered': 100 - skipped, 'skipped': skipped, 'node_cpu_percent': 5.0,
                'latency_us': {'count': 100 - skipped, 'p50': 50.0, 'p99': p99_us, 'max': 900.0}}
     if ping_p99_us is not None:
-        figures['ping_us'] = {'count': 100, 'p50': 40.0, 'p99': ping_p99_us, 'max': 800.0}
+        figures['ping_us'] = {'count': 100, 'p50': 40.0, 'p99': ping_p99_us, 'max': 800.0, 'overtaken': 3}
     return figures
 
 

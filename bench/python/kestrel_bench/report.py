@@ -9,6 +9,7 @@ import statistics
 import subprocess
 
 CYCLE_TARGET_US = 20.0
+LATENCY_RATE = 500
 LATENCY_MARGIN_US = 100.0
 FULL_RATE = 5000
 NOT_MEASURED = 'not measured'
@@ -60,7 +61,7 @@ def cycle_rows(benchmarks):
 
 
 def latency_rows(runs):
-    run = next((r for r in runs if 'ping_us' in r), None)
+    run = next((r for r in runs if r['rate'] == LATENCY_RATE and 'ping_us' in r), None)
     if run is None:
         return [('End-to-end latency', NOT_MEASURED, '', '')]
     lat, ping = run['latency_us'], run['ping_us']
@@ -72,8 +73,8 @@ def latency_rows(runs):
          'p99 ≤ ping-pong p99 + %g µs = %.0f µs' % (LATENCY_MARGIN_US, limit), verdict(lat['p99'] <= limit)),
         ('Bare TCP ping-pong on loopback between the same two processes, same run; p50 / p99 / max of %d'
          % ping['count'], '%.0f / %.0f / %.0f µs' % (ping['p50'], ping['p99'], ping['max']), '', ''),
-        ('Ratio end-to-end / ping-pong, p50 / p99', '%.2f / %.2f' % (lat['p50'] / ping['p50'], lat['p99'] / ping['p99']),
-         '', ''),
+        ('Ratio end-to-end / ping-pong, p50 / p99',
+         '%.2f / %.2f' % (lat['p50'] / ping['p50'], lat['p99'] / ping['p99']), '', ''),
     ]
 
 
@@ -81,10 +82,13 @@ def rate_rows(runs):
     rows = []
     for run in runs:
         full = run['rate'] == FULL_RATE
+        measured = '%d / %d / %d; %.1f %%' % (run['samples'], run['answered'], run['skipped'],
+                                              run['node_cpu_percent'])
+        if 'ping_us' in run:
+            measured += '; bare ping-pong: %d of %d pings overtaken by the next' % (
+                run['ping_us']['overtaken'], run['ping_us']['count'])
         rows.append(('Sustained %d Hz for %g s: samples sent / answered / skipped; node CPU (of one core)'
-                     % (run['rate'], run['seconds']),
-                     '%d / %d / %d; %.1f %%' % (run['samples'], run['answered'], run['skipped'],
-                                                run['node_cpu_percent']),
+                     % (run['rate'], run['seconds']), measured,
                      'no skipped sample' if full else '', verdict(run['skipped'] == 0) if full else ''))
     if not any(run['rate'] == FULL_RATE for run in runs):
         rows.append(('Sustained %d Hz' % FULL_RATE, NOT_MEASURED, 'no skipped sample', ''))
@@ -97,6 +101,10 @@ def startup_rows(end_to_end):
         return [('Start-up', NOT_MEASURED, '', '')]
     return [('Start-up: node launched → first command frame at the robot; median / max of %d launches'
              % len(startup), '%.0f / %.0f ms' % (statistics.median(startup), max(startup)), '', '')]
+
+
+def loop_name(run):
+    return 'SCHED_FIFO' if run['realtime_loop'] else 'normal'
 
 
 def runs_of(end_to_end, realtime_loop):
@@ -193,8 +201,8 @@ def render(results_dir, command, repo, load_before, failed):
         sections.append('These benchmarks failed, so their figures are missing: %s.' % ', '.join(failed))
     if end_to_end:
         sections.append('The robot\'s own timing in each rate run (its lateness against its deadlines):\n\n' +
-                        '\n'.join('- %d Hz, %s loop: `%s`' % (run['rate'], 'SCHED_FIFO' if run['realtime_loop'] else 'normal',
-                                                             run['robot_timing']) for run in end_to_end['rates']))
+                        '\n'.join('- %d Hz, %s loop: `%s`' % (run['rate'], loop_name(run), run['robot_timing'])
+                                  for run in end_to_end['rates']))
     sections += ['## How they are measured', METHOD, '## Every Google Benchmark', other_benchmarks(benchmarks)]
     outputs = text_outputs(results_dir, benchmarks)
     if outputs:
@@ -202,7 +210,8 @@ def render(results_dir, command, repo, load_before, failed):
     return '\n\n'.join(sections) + '\n'
 
 
-METHOD = '''- Cycle cost and allocations: `bench_hardware_interface` (Google Benchmark) runs the node's hardware interface
+METHOD = '''\
+- Cycle cost and allocations: `bench_hardware_interface` (Google Benchmark) runs the node's hardware interface
   and controller manager on a stand-in of the driver library that serves prepared samples; every call into
   malloc and its relatives on the control thread counts, the sample itself is made outside the timing.
 - End-to-end, rate and start-up: `bench_end_to_end` runs the simulated robot with `--latency-log` and the node
@@ -210,9 +219,11 @@ METHOD = '''- Cycle cost and allocations: `bench_hardware_interface` (Google Ben
   latency is from the robot writing a sample to its network thread waking for the frame that answers it; a
   frame answers the newest sample without an answer that came before it, a sample left without one is skipped.
 - The ping-pong runs in the same two processes (`libkestrel_bench_ping_pong.so`, loaded with `LD_PRELOAD`): in
-  the 500 Hz run, six slices of 5 s of the robot and the node take turns with 5 s of ping-pong, the robot paused
-  meanwhile (it streams on, the node sends no frames). One thread sends, another receives, as in the simulator;
-  they take the scheduling of their process's main thread, which in the node is the control loop's.
+  the 500 and 5000 Hz runs, six slices of 5 s of the robot and the node take turns with 5 s of ping-pong at the
+  same rate, the robot paused meanwhile (it streams on, the node sends no frames). A ping that the next one
+  overtook (the echo woke only once both were there) is what a skipped sample is to the driver. One thread
+  sends, another receives, as in the simulator; they take the scheduling of their process's main thread, which
+  in the node is the control loop's.
 - The node raises its loop to SCHED_FIFO only on a kernel that reports real-time support. Where this one does
   not, the node is shown the flag in a mount namespace of its own (this needs root), and the 500 and 5000 Hz runs
   are repeated as the machine is.

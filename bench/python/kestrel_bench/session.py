@@ -129,13 +129,14 @@ class SimulatedRobot:
                                '"%s" from the robot at %s' % (answer, self.address))
 
     def ping(self, count, rate):
-        """Round trips (ns) of count bare pings at rate Hz from the robot's process to the node's."""
+        """count bare pings at rate Hz from the robot's process to the node's: how many of them the next one
+        overtook at the node's side, and their round trips (ns)."""
         with socket.create_connection((self.address, PING_ROBOT_PORT), timeout=count / rate + 30) as connection:
             connection.sendall(b'ping %s %d %d %g\n' % (self.address.encode(), PING_NODE_PORT, count, rate))
             answer = connection.makefile().readline().split()
         if not answer or answer[0] != 'ok':
             raise RuntimeError('ping-pong failed: %s' % ' '.join(answer))
-        return [int(word) for word in answer[1:]]
+        return int(answer[1]), [int(word) for word in answer[2:]]
 
     def stop(self):
         """Ends the robot; its latency log as (sample times, frame times)."""
