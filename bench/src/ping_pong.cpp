@@ -123,6 +123,7 @@ void scheduleAsMainThread()
   }
 }
 
+/// The driver's side of a run: the "echo" request.
 void echo(int fd)
 {
   char buffer[32 * sizeof(Ping)];
