@@ -4,6 +4,7 @@ addresses), the node started as a user would, and the figures that each test rep
 make test runs a tenth of the full counts; make faults (FAULT_SCALE=1) runs them all and collects the figures in
 the file named by FAULT_REPORT."""
 import os
+import signal
 import sys
 import tempfile
 import time
@@ -84,6 +85,9 @@ class FaultTestCase(support.RosTestCase):
 
     @classmethod
     def setUpClass(cls):
+        # A run started in the background inherits SIGINT ignored, and so would every process started from here:
+        # a node interrupted before its handler is in place would run on, roslaunch would not stop.
+        signal.signal(signal.SIGINT, signal.default_int_handler)
         cls.log_dir = tempfile.mkdtemp(prefix='kestrel_faults_')
         port = support.pick(MASTER_PORTS, lambda p: robot_session.port_is_free('', p))
         cls.env = robot_session.session_environment(os.environ, port, os.path.join(cls.log_dir, 'ros_home'))

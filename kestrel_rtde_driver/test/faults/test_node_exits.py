@@ -4,8 +4,10 @@ refuses or does not answer."""
 import collections
 import os
 import random
+import shutil
 import signal
 import socket
+import subprocess
 import sys
 import time
 import unittest
@@ -56,7 +58,7 @@ class NodeExitTest(faults.FaultTestCase):
                 node.signal(signal.SIGINT)
                 status = node.wait(10)
                 took = time.monotonic() - interrupted
-                output = node.output()
+                output = node.output() + (self.stacks(node) if status is None else '')
                 statuses[status] += 1
                 slowest = max(slowest, took)
                 self.assertLessEqual(took, 2.0, output)
@@ -70,6 +72,14 @@ class NodeExitTest(faults.FaultTestCase):
                     self.assertFalse(any(level in output for level in LOG_LEVELS), output)
         report('interrupts', runs=INTERRUPTS, seconds_to_cycling=round(to_cycling, 2),
                exit_statuses=dict(statuses), slowest_exit_s=round(slowest, 3))
+
+    @staticmethod
+    def stacks(node):
+        """What every thread of a node that does not end is doing, where gdb is at hand."""
+        if not shutil.which('gdb'):
+            return ''
+        return subprocess.run(['gdb', '-p', str(node.process.pid), '-batch', '-ex', 'thread apply all bt'],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True).stdout
 
     def silent_robot(self):
         """An address whose RTDE port takes no connection: its accept queue is full, so connecting times out."""
