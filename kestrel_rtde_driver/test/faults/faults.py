@@ -22,6 +22,9 @@ ROBOT_PORTS = (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)
 NO_SAMPLE = 'Could not get fresh data package from robot'
 SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'WARNING: ThreadSanitizer')
 SCALE = float(os.environ.get('FAULT_SCALE', '0.1'))
+# scripts/sanitize sets FAULT_TIMING=0 under ThreadSanitizer, which slows the node down several times: it may then
+# miss samples or the robot's 100 ms watchdog, so what needs the node's real speed is not checked there.
+TIMING = os.environ.get('FAULT_TIMING', '1') != '0'
 RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), 'resources')
 
 
@@ -178,6 +181,8 @@ class BringupTestCase(FaultTestCase):
 
     def assertMovesTo(self, target, seconds=1):
         """The trajectory controller takes the arm to target: it runs and the robot follows its commands."""
+        if not TIMING:
+            return
         self.publish_trajectory(target, seconds)
         self.wait_until(lambda: near(self.robot_joints(), target, 1e-3), seconds + 10,
                         'the arm to reach %s' % target)

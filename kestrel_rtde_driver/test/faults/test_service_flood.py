@@ -130,9 +130,15 @@ class ServiceFloodTest(faults.BringupTestCase):
                 outcomes['lost'] += 1
             count = received()
 
+    @staticmethod
+    def samples_skipped(events, started, ended):
+        """Samples that the node took no cycle for during the flood, from the calm second before to the one after."""
+        before, after = frames_behind(events, [(started - 1.0, started), (ended + 0.5, ended + 2.0)])
+        return after - before
+
     def test_every_call_is_answered_and_every_sample_handled_under_a_flood(self):
         # Without it the two cores go to the clients as much as to the loop, which then misses samples.
-        realtime = self.raise_loop_priority()
+        realtime = faults.TIMING and self.raise_loop_priority()
         missing_samples = LogFollower(self.launch.log_path, NO_SAMPLE)
         missing_before = missing_samples()
         time.sleep(1.5)
@@ -155,21 +161,22 @@ class ServiceFloodTest(faults.BringupTestCase):
             child.stop()
 
         events = latency_events(self.latency_log)
-        before, after = frames_behind(events, [(started - 1.0, started), (ended + 0.5, ended + 2.0)])
-        skipped = after - before + no_sample_cycles
         samples = sum(1 for at, is_sample in events if is_sample and started <= at < ended)
+        skipped = self.samples_skipped(events, started, ended) + no_sample_cycles if faults.TIMING else None
         held_up = arrived_together(self.arrivals, started, ended + 0.5)
         robot_log = self.robot.output()
         report('service and script flood', clients=CLIENTS, calls_made=sum(calls.values()), calls=dict(calls),
                scripts=dict(scripts), seconds=round(ended - started, 1), cycles_without_sample=no_sample_cycles,
                samples=samples, samples_skipped=skipped, samples_that_arrived_together=held_up,
-               loop_priority='SCHED_FIFO' if realtime else 'normal (not allowed here)')
-        self.assertEqual(calls['succeeded'], CLIENTS * (CALLS // CLIENTS), (dict(calls), errors[:5]))
+               loop_priority='SCHED_FIFO' if realtime else 'normal')
+        self.assertEqual(calls['unanswered'], 0, errors[:5])
         self.assertEqual(scripts['delivered'], SCRIPTS)
-        self.assertEqual(no_sample_cycles, 0)
-        if realtime:
+        if faults.TIMING:
+            self.assertEqual(calls['succeeded'], CLIENTS * (CALLS // CLIENTS), dict(calls))
+            self.assertEqual(no_sample_cycles, 0)
+            self.assertFalse('does not keep up' in robot_log, 'the robot dropped samples that the node did not take')
+        if faults.TIMING and realtime:
             self.assertLessEqual(skipped, held_up + max(1, int(TOLERATED_SKIPS * samples)))
-        self.assertFalse('does not keep up' in robot_log, 'the robot dropped samples that the node did not take')
         self.assertNoSanitizerReport(self.node_output())
 
 
