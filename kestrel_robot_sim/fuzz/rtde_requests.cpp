@@ -20,7 +20,8 @@ bool wellFramed(const std::string& bytes)
   size_t at = 0;
   while (at + 3 <= bytes.size())
   {
-    const size_t size = (static_cast<size_t>(static_cast<uint8_t>(bytes[at])) << 8) | static_cast<uint8_t>(bytes[at + 1]);
+    const auto byte = [&bytes](const size_t i) { return static_cast<size_t>(static_cast<uint8_t>(bytes[i])); };
+    const size_t size = (byte(at) << 8) | byte(at + 1);
     if (size < 3 || types.find(bytes[at + 2]) == std::string::npos)
     {
       return false;

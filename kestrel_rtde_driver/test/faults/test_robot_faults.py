@@ -69,7 +69,7 @@ class RobotFaultsTest(faults.BringupTestCase):
         self.assertTrue(self.program_running() or not faults.TIMING)
         self.assertNoSanitizerReport(self.node_output())
         report('rtde faults', faults_injected=len(RTDE_FAULTS) * INJECTIONS,
-               most_missing_sample_messages_and_longest_gap_s=worst, node_restarts=0, motions_after_faults=len(RTDE_FAULTS) + 1)
+               most_missing_sample_messages_and_longest_gap_s=worst, node_still_running=self.launch.running())
 
     def test_a_dropped_command_connection_stops_the_program_until_play(self):
         for injection in range(DROPS):
