@@ -109,7 +109,7 @@ void writeInputs(RtdeSession& session)
     {
       package.set(static_cast<InputField>(field), value);
     }
-    session.sendInputs(package);
+    session.sendInputs(package, std::chrono::milliseconds(100));
   }
 }
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 // Each test has its own robot address: 127.0.5.80 to 127.0.5.99.
 using namespace kestrel_driver;
@@ -171,9 +173,66 @@ TEST(RTDEWriter, followsTheInputRecipeAndTheDeclaredTypes)
             only(recipe, { { "standard_digital_output", 4 }, { "standard_digital_output_mask", 4 } }));
 }
 
-TEST(RTDEWriter, keepsPackagesWholeWhenSeveralThreadsSendAtOnce)
+/// The driver's loop, reading samples that the robot sends every 2 ms, from its first sample until stopped.
+class ReadingLoop
 {
-  Connection c("127.0.5.83");
+public:
+  explicit ReadingLoop(Connection& c)
+    : robot_([this, &c] {
+      for (uint32_t seq = 0; !stop_; ++seq)
+      {
+        c.robot.send(c.robot.sample(seq));
+        std::this_thread::sleep_for(2ms);
+      }
+    })
+    , reader_([this, &c] {
+      while (!stop_)
+      {
+        samples_ += c.driver->getDataPackage() ? 1 : 0;
+      }
+    })
+  {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (samples_ == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  ~ReadingLoop()
+  {
+    stop();
+  }
+  void stop()
+  {
+    stop_ = true;
+    if (reader_.joinable())
+    {
+      reader_.join();
+      robot_.join();
+    }
+  }
+  size_t samples() const
+  {
+    return samples_;
+  }
+
+private:
+  std::atomic<bool> stop_{ false };
+  std::atomic<size_t> samples_{ 0 };
+  std::thread robot_;
+  std::thread reader_;
+};
+
+class RTDEWriterThreads : public testing::TestWithParam<bool>
+{
+};
+
+// With a loop reading samples the packages go out from its thread between reads; without, from the callers.
+TEST_P(RTDEWriterThreads, keepPackagesWholeWhenSeveralSendAtOnce)
+{
+  const bool reading = GetParam();
+  Connection c(reading ? "127.0.5.83" : "127.0.5.84");
+  std::unique_ptr<ReadingLoop> loop = reading ? std::make_unique<ReadingLoop>(c) : nullptr;
   constexpr size_t CALLS = 250;
   const std::vector<std::pair<Call, Fields>> calls{
     { [](RTDEWriter& w) { return w.sendSpeedSlider(0.5); },
@@ -219,4 +278,26 @@ TEST(RTDEWriter, keepsPackagesWholeWhenSeveralThreadsSendAtOnce)
     }
   }
   EXPECT_EQ(seen, std::vector<size_t>(calls.size(), CALLS));
+  if (loop)
+  {
+    EXPECT_GT(loop->samples(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutReader, RTDEWriterThreads, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "reading" : "idle"; });
+
+TEST(RTDEWriter, sendsItselfOnceTheReaderStops)
+{
+  Connection c("127.0.5.85");
+  ReadingLoop loop(c);
+  EXPECT_TRUE(c.driver->getRTDEWriter().sendSpeedSlider(0.25));
+  loop.stop();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(c.driver->getRTDEWriter().sendSpeedSlider(0.5));
+  EXPECT_TRUE(c.driver->getRTDEWriter().sendSpeedSlider(0.75));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "a caller waits for a gone reader only once";
+  const auto inputs = c.robot.waitForInputs(3);
+  ASSERT_EQ(inputs.size(), 3u);
+  EXPECT_EQ(decode(inputs[2], c.robot.inputRecipe())["speed_slider_fraction"], 0.75);
 }

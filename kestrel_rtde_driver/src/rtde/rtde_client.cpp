@@ -61,7 +61,9 @@ RtdeClient::~RtdeClient()
 
 std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
 {
-  const Clock::time_point deadline = Clock::now() + timeout;
+  const Clock::time_point now = Clock::now();
+  writer_.sendQueued(now);
+  const Clock::time_point deadline = now + timeout;
   if (!up_.load(std::memory_order_acquire) && !waitUntilUp(deadline))
   {
     return nullptr;

@@ -11,8 +11,6 @@ namespace rtde_interface
 namespace
 {
 constexpr std::chrono::milliseconds CONNECT_TIMEOUT{ 2000 };
-/// A writer call may wait this long for room in the socket before the package counts as lost.
-constexpr std::chrono::milliseconds INPUT_SEND_TIMEOUT{ 100 };
 /// Bytes read in one read() at most, so that a flooding robot cannot keep the reading thread in there.
 constexpr size_t MAX_READ_PER_CALL = 1 << 20;
 }  // namespace
@@ -107,9 +105,9 @@ bool RtdeSession::waitReadable(const std::chrono::nanoseconds timeout) const
   return socket_.waitReadable(timeout);
 }
 
-bool RtdeSession::sendInputs(const InputPackage& package) const
+bool RtdeSession::sendInputs(const InputPackage& package, const std::chrono::microseconds timeout) const
 {
-  if (socket_.sendAll(package.data(), package.size(), INPUT_SEND_TIMEOUT) == package.size())
+  if (socket_.sendAll(package.data(), package.size(), timeout) == package.size())
   {
     return true;
   }

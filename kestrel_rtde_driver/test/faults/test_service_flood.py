@@ -18,10 +18,6 @@ from faults import NODE, NO_SAMPLE, LogFollower, report, scaled  # noqa: E402
 CLIENTS = 8
 CALLS = scaled(10000)
 SCRIPTS = scaled(1000)
-# The loop still misses about one sample in several thousand under this flood on a machine without a real-time
-# kernel: the writer's calls send on the RTDE socket from the service threads, and the loop's read then waits for
-# the kernel's lock of that socket while a preempted service thread holds it.
-TOLERATED_SKIPS = 0.001
 MIB = 1 << 20
 RECEIVED_SCRIPT = 'script from'
 
@@ -176,7 +172,7 @@ class ServiceFloodTest(faults.BringupTestCase):
             self.assertEqual(no_sample_cycles, 0)
             self.assertFalse('does not keep up' in robot_log, 'the robot dropped samples that the node did not take')
         if faults.TIMING and realtime:
-            self.assertLessEqual(skipped, held_up + max(1, int(TOLERATED_SKIPS * samples)))
+            self.assertLessEqual(skipped, held_up)
         self.assertNoSanitizerReport(self.node_output())
 
 

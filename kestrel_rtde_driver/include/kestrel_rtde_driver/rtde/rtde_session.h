@@ -43,8 +43,8 @@ public:
   /// Waits until read() has something to read; false after timeout.
   bool waitReadable(std::chrono::nanoseconds timeout) const;
 
-  /// Sends package whole, or shuts the connection down (a partial package would break the framing).
-  bool sendInputs(const InputPackage& package) const;
+  /// Sends package whole within timeout, or shuts the connection down (a partial package would break the framing).
+  bool sendInputs(const InputPackage& package, std::chrono::microseconds timeout) const;
   /// The input package of this set-up, for the writer to fill.
   InputPackage& inputPackage();
 

@@ -8,7 +8,8 @@ namespace kestrel_driver
 {
 namespace rtde_interface
 {
-/// Sends RTDE input packages (speed slider, outputs) to the robot. Safe to call from several threads at once.
+/// Sends RTDE input packages (speed slider, outputs) to the robot. Safe to call from several threads at once;
+/// while the control loop reads samples, the packages go out from its thread, before its next wait for a sample.
 /// Each operation returns true when its package was sent, false for an out-of-range value or when the
 /// connection is down; nothing is sent then.
 class RTDEWriter

@@ -5,6 +5,10 @@
 #include <kestrel_rtde_driver/rtde/rtde_session.h>
 #include <kestrel_rtde_driver/rtde/rtde_writer.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <initializer_list>
 #include <mutex>
 
@@ -19,22 +23,56 @@ struct InputAssignment
   double value;
 };
 
-/// The input side of the current RTDE session, shared by every writer call: one package at a time.
+/// The input side of the current RTDE session, shared by every writer call. While a thread reads samples, the
+/// packages go out from that thread between its reads: a caller that held the socket while preempted would
+/// otherwise hold up the reading thread inside the kernel. Without a reader, callers send themselves.
 class RTDEWriter::Impl
 {
 public:
+  using Clock = std::chrono::steady_clock;
+
+  Impl();
+
   /// From now on packages go to session.
   void attach(RtdeSession& session);
-  /// No more packages; returns once a package in flight has gone.
+  /// No more packages; fails the queued ones and returns once a package in flight has gone.
   void detach();
 
   /// Sends one package with these fields set and all others 0; false when no session is attached, the recipe
   /// lacks a field or sending fails.
   bool send(std::initializer_list<InputAssignment> assignments);
 
+  /// For the reading thread, before each wait for a sample: sends what callers queued. Never blocks; costs two
+  /// atomic operations when nothing is queued.
+  void sendQueued(Clock::time_point now);
+
 private:
+  /// The most fields that one package sets.
+  static constexpr size_t MAX_ASSIGNMENTS = 3;
+
+  /// A caller's package while it waits in the queue; lives on the caller's stack.
+  struct Request
+  {
+    InputAssignment assignments[MAX_ASSIGNMENTS];
+    size_t count;
+    bool done;
+    bool sent;
+    Request* next;
+  };
+
+  /// Fills the session's input package and sends it; the mutex is held and a session attached.
+  bool sendNow(const Request& request, std::chrono::microseconds timeout);
+  /// Takes request out of the queue; the mutex is held.
+  void unqueue(const Request& request);
+
   std::mutex mutex_;
+  std::condition_variable done_;
   RtdeSession* session_ = nullptr;
+  Request* head_ = nullptr;
+  Request* tail_ = nullptr;
+  std::atomic<bool> queued_;
+  /// When the reading thread last called sendQueued, in Clock ticks.
+  std::atomic<Clock::rep> reader_seen_;
 };
 }  // namespace rtde_interface
 }  // namespace kestrel_driver
