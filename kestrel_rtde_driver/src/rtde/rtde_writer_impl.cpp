@@ -48,8 +48,12 @@ void RTDEWriter::Impl::detach()
 
 bool RTDEWriter::Impl::send(const std::initializer_list<InputAssignment> assignments)
 {
-  Request request{ {}, std::min(assignments.size(), MAX_ASSIGNMENTS), false, false, nullptr };
-  std::copy_n(assignments.begin(), request.count, request.assignments);
+  if (assignments.size() > MAX_ASSIGNMENTS)
+  {
+    return false;
+  }
+  Request request{ {}, assignments.size(), false, false, nullptr };
+  std::copy(assignments.begin(), assignments.end(), request.assignments);
 
   std::unique_lock<std::mutex> lock(mutex_);
   if (session_ == nullptr)

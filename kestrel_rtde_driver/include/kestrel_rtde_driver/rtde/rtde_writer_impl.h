@@ -38,8 +38,8 @@ public:
   /// No more packages; fails the queued ones and returns once a package in flight has gone.
   void detach();
 
-  /// Sends one package with these fields set and all others 0; false when no session is attached, the recipe
-  /// lacks a field or sending fails.
+  /// Sends one package with these fields (3 at most) set and all others 0; false when no session is attached,
+  /// the recipe lacks a field or sending fails.
   bool send(std::initializer_list<InputAssignment> assignments);
 
   /// For the reading thread, before each wait for a sample: sends what callers queued. Never blocks; costs two
