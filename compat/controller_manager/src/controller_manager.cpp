@@ -141,13 +141,13 @@ bool ControllerManager::loadController(const std::string& name)
                      << "' and that the package that exports it is built and sourced.");
     return false;
   }
-  ControllerSpec spec;
-  spec.info.name = name;
-  spec.info.type = type;
+  LoadedController loaded;
+  loaded.info.name = name;
+  loaded.info.type = type;
   try
   {
-    spec.c = loader_->createUniqueInstance(type);
-    if (!spec.c->initRequest(robot_hw_, root_nh_, controller_nh, spec.info.claimed_resources))
+    loaded.c = loader_->createUniqueInstance(type);
+    if (!loaded.c->initRequest(robot_hw_, root_nh_, controller_nh, loaded.info.claimed_resources))
     {
       ROS_ERROR_STREAM("Could not load controller '" << name << "': initializing it failed. Check its parameters in '"
                                                      << controller_nh.getNamespace()
@@ -160,7 +160,7 @@ bool ControllerManager::loadController(const std::string& name)
     ROS_ERROR_STREAM("Could not load controller '" << name << "' of type '" << type << "': " << e.what());
     return false;
   }
-  controllers_.push_back(std::move(spec));
+  controllers_.push_back(std::move(loaded));
   ROS_DEBUG_STREAM("Loaded controller '" << name << "' of type '" << type << "'.");
   return true;
 }
@@ -168,18 +168,18 @@ bool ControllerManager::loadController(const std::string& name)
 bool ControllerManager::unloadController(const std::string& name)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  const ControllerSpec* spec = findController(name);
-  if (spec == nullptr)
+  const LoadedController* loaded = findController(name);
+  if (loaded == nullptr)
   {
     ROS_ERROR_STREAM("Could not unload controller '" << name << "': no controller of that name is loaded.");
     return false;
   }
-  if (contains(running_, spec->c.get()))
+  if (contains(running_, loaded->c.get()))
   {
     ROS_ERROR_STREAM("Could not unload controller '" << name << "': it is running. Stop it first.");
     return false;
   }
-  controllers_.erase(controllers_.begin() + (spec - controllers_.data()));
+  controllers_.erase(controllers_.begin() + (loaded - controllers_.data()));
   ROS_DEBUG_STREAM("Unloaded controller '" << name << "'.");
   return true;
 }
@@ -205,36 +205,36 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
   }
   const bool strict = strictness == SwitchRequest::STRICT;
 
-  std::vector<ControllerSpec*> stop;
+  std::vector<LoadedController*> stop;
   for (const std::string& name : stop_controllers)
   {
-    ControllerSpec* spec = findController(name);
-    if (spec == nullptr || !contains(running_, spec->c.get()))
+    LoadedController* loaded = findController(name);
+    if (loaded == nullptr || !contains(running_, loaded->c.get()))
     {
-      if (!skipName(strict, name, spec ? "is not running" : "is not loaded"))
+      if (!skipName(strict, name, loaded ? "is not running" : "is not loaded"))
       {
         return false;
       }
     }
-    else if (!contains(stop, spec))
+    else if (!contains(stop, loaded))
     {
-      stop.push_back(spec);
+      stop.push_back(loaded);
     }
   }
-  std::vector<ControllerSpec*> start;
+  std::vector<LoadedController*> start;
   for (const std::string& name : start_controllers)
   {
-    ControllerSpec* spec = findController(name);
-    if (spec == nullptr || (contains(running_, spec->c.get()) && !contains(stop, spec)))
+    LoadedController* loaded = findController(name);
+    if (loaded == nullptr || (contains(running_, loaded->c.get()) && !contains(stop, loaded)))
     {
-      if (!skipName(strict, name, spec ? "is running already" : "is not loaded"))
+      if (!skipName(strict, name, loaded ? "is running already" : "is not loaded"))
       {
         return false;
       }
     }
-    else if (!contains(start, spec))
+    else if (!contains(start, loaded))
     {
-      start.push_back(spec);
+      start.push_back(loaded);
     }
   }
   if (start.empty() && stop.empty())
@@ -244,24 +244,24 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
 
   ControllerSwitch next;
   std::list<ControllerInfo> running_after;
-  for (ControllerSpec& spec : controllers_)
+  for (LoadedController& loaded : controllers_)
   {
-    const bool starts = contains(start, &spec);
-    const bool stops = contains(stop, &spec);
+    const bool starts = contains(start, &loaded);
+    const bool stops = contains(stop, &loaded);
     if (starts)
     {
-      next.start.push_back(spec.c.get());
-      next.start_list.push_back(spec.info);
+      next.start.push_back(loaded.c.get());
+      next.start_list.push_back(loaded.info);
     }
     if (stops)
     {
-      next.stop.push_back(spec.c.get());
-      next.stop_list.push_back(spec.info);
+      next.stop.push_back(loaded.c.get());
+      next.stop_list.push_back(loaded.info);
     }
-    if (starts || (contains(running_, spec.c.get()) && !stops))
+    if (starts || (contains(running_, loaded.c.get()) && !stops))
     {
-      next.running.push_back(spec.c.get());
-      running_after.push_back(spec.info);
+      next.running.push_back(loaded.c.get());
+      running_after.push_back(loaded.info);
     }
   }
   if (robot_hw_->checkForConflict(running_after))
@@ -297,14 +297,14 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
 controller_interface::ControllerBase* ControllerManager::getControllerByName(const std::string& name)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  const ControllerSpec* spec = findController(name);
-  return spec == nullptr ? nullptr : spec->c.get();
+  const LoadedController* loaded = findController(name);
+  return loaded == nullptr ? nullptr : loaded->c.get();
 }
 
-ControllerSpec* ControllerManager::findController(const std::string& name)
+LoadedController* ControllerManager::findController(const std::string& name)
 {
   const auto found = std::find_if(controllers_.begin(), controllers_.end(),
-                                  [&](const ControllerSpec& spec) { return spec.info.name == name; });
+                                  [&](const LoadedController& loaded) { return loaded.info.name == name; });
   return found == controllers_.end() ? nullptr : &*found;
 }
 
@@ -314,20 +314,20 @@ bool ControllerManager::reloadControllerLibraries(bool force_kill)
   if (!controllers_.empty() && !force_kill)
   {
     std::ostringstream names;
-    for (const ControllerSpec& spec : controllers_)
+    for (const LoadedController& loaded : controllers_)
     {
-      names << " '" << spec.info.name << "'";
+      names << " '" << loaded.info.name << "'";
     }
     ROS_ERROR_STREAM("Could not reload the controller libraries: controllers are loaded:"
                      << names.str() << ". Unload them first, or reload with force_kill.");
     return false;
   }
   std::vector<std::string> running_names;
-  for (const ControllerSpec& spec : controllers_)
+  for (const LoadedController& loaded : controllers_)
   {
-    if (contains(running_, spec.c.get()))
+    if (contains(running_, loaded.c.get()))
     {
-      running_names.push_back(spec.info.name);
+      running_names.push_back(loaded.info.name);
     }
   }
   if (!switchLocked({}, running_names, SwitchRequest::STRICT, 0.0))
@@ -345,13 +345,13 @@ bool ControllerManager::listControllersSrv(controller_manager_msgs::ListControll
                                            controller_manager_msgs::ListControllers::Response& resp)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  for (const ControllerSpec& spec : controllers_)
+  for (const LoadedController& loaded : controllers_)
   {
     controller_manager_msgs::ControllerState state;
-    state.name = spec.info.name;
-    state.type = spec.info.type;
-    state.state = stateName(spec.c->getState());
-    for (const hardware_interface::InterfaceResources& claimed : spec.info.claimed_resources)
+    state.name = loaded.info.name;
+    state.type = loaded.info.type;
+    state.state = stateName(loaded.c->getState());
+    for (const hardware_interface::InterfaceResources& claimed : loaded.info.claimed_resources)
     {
       controller_manager_msgs::HardwareInterfaceResources resources;
       resources.hardware_interface = claimed.hardware_interface;

@@ -1,6 +1,6 @@
 // The cyclic steps and the switching logic, against the scripted stand-in of the driver library: it serves samples
 // cycle by cycle, which a robot cannot (missing and mistyped fields, any runtime-state sequence).
-#include "inspected_hardware_interface.h"
+#include "exposed_hardware_interface.h"
 #include "log_capture.h"
 #include "scripted_driver.h"
 
@@ -17,7 +17,7 @@
 using kestrel_driver::DriverScript;
 using kestrel_driver::driverScript;
 using kestrel_driver::fullSample;
-using kestrel_driver::InspectedHardwareInterface;
+using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::PausingState;
 using kestrel_driver::vector6d_t;
 using hardware_interface::ControllerInfo;
@@ -36,7 +36,7 @@ protected:
   void restart()
   {
     driverScript() = DriverScript();
-    hw_.reset(new InspectedHardwareInterface);
+    hw_.reset(new ExposedHardwareInterface);
     hw_->kestrel_driver_.reset(
         new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
   }
@@ -48,7 +48,7 @@ protected:
     hw_->read(ros::Time(12.5), ros::Duration(0.002));
   }
 
-  std::unique_ptr<InspectedHardwareInterface> hw_;
+  std::unique_ptr<ExposedHardwareInterface> hw_;
 };
 
 /// A controller that claims the given interface types (one entry each).
@@ -70,7 +70,7 @@ const char* const JOINT_STATE = "hardware_interface::JointStateInterface";
 
 TEST(FreshHardwareInterface, StartsFromTheDocumentedValues)
 {
-  InspectedHardwareInterface hw;
+  ExposedHardwareInterface hw;
   const vector6d_t zeros{};
   EXPECT_EQ(hw.joint_position_command_, zeros);
   EXPECT_EQ(hw.joint_positions_, zeros);
@@ -96,7 +96,7 @@ TEST(FreshHardwareInterface, StartsFromTheDocumentedValues)
 
 TEST(FreshHardwareInterface, HasNoControlFrequencyBeforeTheDriverExists)
 {
-  InspectedHardwareInterface hw;
+  ExposedHardwareInterface hw;
   try
   {
     hw.getControlFrequency();
@@ -177,20 +177,20 @@ TEST_F(CycleTest, BitFieldsKeepOnlyTheirWidth)
   {
     const char* field;
     kestrel_driver::rtde_interface::DataVariant value;
-    std::function<std::string(const InspectedHardwareInterface&)> bits;
+    std::function<std::string(const ExposedHardwareInterface&)> bits;
     const char* expected;
   };
   const std::vector<Case> cases = {
     { "actual_digital_input_bits", uint64_t((1ull << 40) | (1ull << 18) | (1ull << 17) | 0b101),
-      [](const InspectedHardwareInterface& hw) { return hw.actual_dig_in_bits_.to_string(); },
+      [](const ExposedHardwareInterface& hw) { return hw.actual_dig_in_bits_.to_string(); },
       "100000000000000101" },
     { "actual_digital_output_bits", uint64_t(1ull << 17),
-      [](const InspectedHardwareInterface& hw) { return hw.actual_dig_out_bits_.to_string(); },
+      [](const ExposedHardwareInterface& hw) { return hw.actual_dig_out_bits_.to_string(); },
       "100000000000000000" },
     { "analog_io_types", uint32_t(0xff5),
-      [](const InspectedHardwareInterface& hw) { return hw.analog_io_types_.to_string(); }, "0101" },
+      [](const ExposedHardwareInterface& hw) { return hw.analog_io_types_.to_string(); }, "0101" },
     { "tool_analog_input_types", uint32_t(0b110),
-      [](const InspectedHardwareInterface& hw) { return hw.tool_analog_input_types_.to_string(); }, "10" },
+      [](const ExposedHardwareInterface& hw) { return hw.tool_analog_input_types_.to_string(); }, "10" },
   };
   for (const Case& c : cases)
   {
@@ -403,7 +403,7 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
 TEST(PrepareSwitch, FirstSwitchPassesEvenWithoutAProgram)
 {
   LogCapture log;
-  InspectedHardwareInterface hw;
+  ExposedHardwareInterface hw;
   EXPECT_TRUE(hw.prepareSwitch({ controller("position", { POSITION }) }, {}));
   EXPECT_TRUE(hw.controllers_initialized_);
   EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
@@ -443,7 +443,7 @@ TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns
   };
   for (const Case& c : cases)
   {
-    InspectedHardwareInterface hw;
+    ExposedHardwareInterface hw;
     hw.prepareSwitch({}, {});
     hw.robot_program_running_ = c.program_running;
     LogCapture log;
@@ -472,7 +472,7 @@ TEST(DoSwitch, PositionCommandsFollowTheStartedControllersAlone)
   };
   for (const Case& c : cases)
   {
-    InspectedHardwareInterface hw;
+    ExposedHardwareInterface hw;
     hw.doSwitch({ controller("p", { POSITION }) }, {});
     hw.doSwitch(c.start, { controller("p", { POSITION }) });
     EXPECT_EQ(hw.position_controller_running_, c.position_controller_running) << c.name;
@@ -482,7 +482,7 @@ TEST(DoSwitch, PositionCommandsFollowTheStartedControllersAlone)
 TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
 {
   driverScript() = DriverScript();
-  InspectedHardwareInterface hw;
+  ExposedHardwareInterface hw;
   LogCapture log;
   std_msgs::StringPtr script(new std_msgs::String);
   script->data = "set_digital_out(0, True)";
@@ -533,7 +533,7 @@ TEST(ToolFrame, PoseBecomesATransformAndTheWrenchTurnsIntoTheToolFrame)
   };
   for (const Case& c : cases)
   {
-    InspectedHardwareInterface hw;
+    ExposedHardwareInterface hw;
     hw.tcp_pose_ = c.pose;
     hw.fts_measurements_ = c.wrench;
     hw.extractToolPose(ros::Time(7.25));

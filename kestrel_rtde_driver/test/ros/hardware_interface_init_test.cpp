@@ -1,6 +1,6 @@
 // What init hands to the driver library and how it stops, and the program-state reports, against the scripted
 // stand-in of the driver library, under a ROS master.
-#include "inspected_hardware_interface.h"
+#include "exposed_hardware_interface.h"
 #include "log_capture.h"
 #include "scripted_driver.h"
 
@@ -16,7 +16,7 @@
 
 using kestrel_driver::DriverScript;
 using kestrel_driver::driverScript;
-using kestrel_driver::InspectedHardwareInterface;
+using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::Parity;
 using kestrel_driver::ToolVoltage;
 
@@ -76,7 +76,7 @@ public:
     return robot_hw_nh_.resolveName(name);
   }
 
-  InspectedHardwareInterface hw;
+  ExposedHardwareInterface hw;
 
 private:
   ros::NodeHandle root_nh_;

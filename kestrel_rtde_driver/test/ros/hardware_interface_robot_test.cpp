@@ -1,7 +1,7 @@
 // The hardware interface on the driver library, connected to the simulated robot, under a ROS master: what init
 // registers and opens, what the samples and the publishers carry, and what the services and the script topic make
 // arrive at the robot.
-#include "inspected_hardware_interface.h"
+#include "exposed_hardware_interface.h"
 #include "simulated_robot.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-using kestrel_driver::InspectedHardwareInterface;
+using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::vector6d_t;
 
 namespace
@@ -75,7 +75,7 @@ protected:
     robot_hw_nh.setParam("input_recipe_file", resources + "rtde_input_recipe.txt");
     robot_hw_nh.setParam("use_tool_communication", false);
     root_nh.setParam("hardware_interface/joints", JOINTS);
-    hw_ = new InspectedHardwareInterface;
+    hw_ = new ExposedHardwareInterface;
     initialized_ = hw_->init(root_nh, robot_hw_nh);
   }
 
@@ -115,12 +115,12 @@ protected:
   }
 
   static SimulatedRobot* robot_;
-  static InspectedHardwareInterface* hw_;
+  static ExposedHardwareInterface* hw_;
   static bool initialized_;
 };
 
 SimulatedRobot* RobotTest::robot_ = nullptr;
-InspectedHardwareInterface* RobotTest::hw_ = nullptr;
+ExposedHardwareInterface* RobotTest::hw_ = nullptr;
 bool RobotTest::initialized_ = false;
 
 /// A controller's claims on one interface: what a controller would claim by taking the handles of those names.

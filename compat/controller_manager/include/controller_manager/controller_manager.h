@@ -13,7 +13,7 @@
 #include <ros/time.h>
 
 #include <controller_interface/controller_base.h>
-#include <controller_manager/controller_spec.h>
+#include <controller_manager/loaded_controller.h>
 #include <controller_manager/controller_switch.h>
 #include <controller_manager/switch_handover.h>
 #include <controller_manager_msgs/ListControllerTypes.h>
@@ -65,7 +65,7 @@ public:
 
 private:
   /// The loaded controller of that name, or nullptr; the caller holds services_mutex_.
-  ControllerSpec* findController(const std::string& name);
+  LoadedController* findController(const std::string& name);
   /// switchController() for a caller that holds services_mutex_.
   bool switchLocked(const std::vector<std::string>& start_controllers,
                     const std::vector<std::string>& stop_controllers, int strictness, double timeout);
@@ -99,7 +99,7 @@ private:
   /// Creates the controllers; declared before them so that it outlives them.
   std::unique_ptr<pluginlib::ClassLoader<controller_interface::ControllerBase>> loader_;
   /// The loaded controllers, in load order.
-  std::vector<ControllerSpec> controllers_;
+  std::vector<LoadedController> controllers_;
   /// The controllers that run as of the last completed switch, as the service side knows it.
   std::vector<controller_interface::ControllerBase*> running_;
 

@@ -1,5 +1,5 @@
-#ifndef CONTROLLER_MANAGER_CONTROLLER_SPEC_H
-#define CONTROLLER_MANAGER_CONTROLLER_SPEC_H
+#ifndef CONTROLLER_MANAGER_LOADED_CONTROLLER_H
+#define CONTROLLER_MANAGER_LOADED_CONTROLLER_H
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 namespace controller_manager
 {
 /// A loaded controller and what the robot is told about it.
-struct ControllerSpec
+struct LoadedController
 {
   /// Name, type and claimed resources.
   hardware_interface::ControllerInfo info;
@@ -19,4 +19,4 @@ struct ControllerSpec
 
 }  // namespace controller_manager
 
-#endif  // CONTROLLER_MANAGER_CONTROLLER_SPEC_H
+#endif  // CONTROLLER_MANAGER_LOADED_CONTROLLER_H

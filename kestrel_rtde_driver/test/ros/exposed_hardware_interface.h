@@ -1,12 +1,12 @@
-#ifndef KESTREL_RTDE_DRIVER_TEST_ROS_INSPECTED_HARDWARE_INTERFACE_H
-#define KESTREL_RTDE_DRIVER_TEST_ROS_INSPECTED_HARDWARE_INTERFACE_H
+#ifndef KESTREL_RTDE_DRIVER_TEST_ROS_EXPOSED_HARDWARE_INTERFACE_H
+#define KESTREL_RTDE_DRIVER_TEST_ROS_EXPOSED_HARDWARE_INTERFACE_H
 
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 namespace kestrel_driver
 {
 /// The hardware interface with its state and protected steps open to tests.
-class InspectedHardwareInterface : public HardwareInterface
+class ExposedHardwareInterface : public HardwareInterface
 {
 public:
   using HardwareInterface::commandCallback;
