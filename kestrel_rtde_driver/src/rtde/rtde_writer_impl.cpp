@@ -72,10 +72,6 @@ bool RTDEWriter::Impl::send(const std::initializer_list<InputAssignment> assignm
       return request.sent;
     }
     unqueue(request);
-    if (session_ == nullptr)
-    {
-      return false;
-    }
   }
   return sendNow(request, CALLER_SEND_TIMEOUT);
 }
@@ -96,7 +92,7 @@ void RTDEWriter::Impl::sendQueued(const Clock::time_point now)
   {
     Request& request = *head_;
     unqueue(request);
-    request.sent = session_ != nullptr && sendNow(request, READER_SEND_TIMEOUT);
+    request.sent = sendNow(request, READER_SEND_TIMEOUT);
     request.done = true;
   }
   lock.unlock();

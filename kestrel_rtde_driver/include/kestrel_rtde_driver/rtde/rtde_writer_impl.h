@@ -50,7 +50,8 @@ private:
   /// The most fields that one package sets.
   static constexpr size_t MAX_ASSIGNMENTS = 3;
 
-  /// A caller's package while it waits in the queue; lives on the caller's stack.
+  /// A caller's package while it waits in the queue; lives on the caller's stack. Requests are queued only while
+  /// a session is attached, and detach() fails them all, so a queued request always has a session to go to.
   struct Request
   {
     InputAssignment assignments[MAX_ASSIGNMENTS];
