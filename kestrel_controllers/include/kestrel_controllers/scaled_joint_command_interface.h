@@ -1,6 +1,8 @@
 #ifndef KESTREL_CONTROLLERS_SCALED_JOINT_COMMAND_INTERFACE_H
 #define KESTREL_CONTROLLERS_SCALED_JOINT_COMMAND_INTERFACE_H
 
+#include <kestrel_controllers/robot_status.h>
+
 #include <cassert>
 
 #include <hardware_interface/hardware_interface.h>
@@ -17,10 +19,11 @@ class ScaledJointHandle : public hardware_interface::JointHandle
 public:
   ScaledJointHandle() = default;
 
-  /// Adds cmd and the scaling storage to js; throws hardware_interface::HardwareInterfaceException
-  /// if cmd (checked first) or scaling_factor is null.
-  ScaledJointHandle(const hardware_interface::JointStateHandle& js, double* cmd, double* scaling_factor)
-    : hardware_interface::JointHandle(js, cmd), scaling_factor_(scaling_factor)
+  /// Adds cmd, the scaling storage and, where the hardware reports it, the robot's status to js; throws
+  /// hardware_interface::HardwareInterfaceException if cmd (checked first) or scaling_factor is null.
+  ScaledJointHandle(const hardware_interface::JointStateHandle& js, double* cmd, double* scaling_factor,
+                    const RobotStatus* robot_status = nullptr)
+    : hardware_interface::JointHandle(js, cmd), scaling_factor_(scaling_factor), robot_status_(robot_status)
   {
     if (scaling_factor_ == nullptr)
     {
@@ -45,9 +48,17 @@ public:
     return *scaling_factor_;
   }
 
+  /// Whether the robot carries commands out, or null when the hardware does not report it.
+  const RobotStatus* getRobotStatus() const
+  {
+    return robot_status_;
+  }
+
 private:
   /// Speed-scaling storage, shared by all handles of a robot; not owned.
   double* scaling_factor_ = nullptr;
+  /// The robot's status, shared by all handles of a robot; not owned.
+  const RobotStatus* robot_status_ = nullptr;
 };
 
 /// Joints that take commands together with the speed scaling; handing out a handle claims its joint.
