@@ -2,6 +2,7 @@
 #define KESTREL_CONTROLLERS_ROBOT_STATUS_H
 
 #include <atomic>
+#include <limits>
 
 namespace kestrel_controllers
 {
@@ -57,9 +58,22 @@ public:
     cause_.store(static_cast<int>(cause));
   }
 
+  /// The largest joint position magnitude, in radians, that a command to the robot can carry.
+  double getCommandLimit() const
+  {
+    return command_limit_;
+  }
+  /// Sets the command limit; called once, before any controller reads it.
+  void setCommandLimit(double limit)
+  {
+    command_limit_ = limit;
+  }
+
 private:
   /// One word, so that the running flag and its cause never disagree.
   std::atomic<int> cause_{ static_cast<int>(RobotStopCause::PROGRAM_NOT_RUNNING) };
+  /// Unlimited until the hardware says otherwise.
+  double command_limit_ = std::numeric_limits<double>::infinity();
 };
 }  // namespace kestrel_controllers
 
