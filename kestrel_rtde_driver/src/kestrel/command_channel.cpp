@@ -1,6 +1,7 @@
 #include <kestrel_rtde_driver/comm/big_endian.h>
 #include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/kestrel/command_channel.h>
+#include <kestrel_rtde_driver/kestrel/joint_command_range.h>
 
 #include <ros/console.h>
 
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <limits>
 #include <mutex>
 
 namespace kestrel_driver
@@ -19,7 +19,6 @@ namespace
 /// The loop may wait this long for room in the socket; a frame that still does not fit drops the connection.
 constexpr std::chrono::milliseconds FRAME_SEND_TIMEOUT{ 2 };
 constexpr std::chrono::milliseconds END_FRAME_TIMEOUT{ 100 };
-constexpr double MICRO_RADIANS = 1e6;
 
 /// What the robot does with a frame.
 enum class FrameMode : int32_t
@@ -51,6 +50,8 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , robot_(robot)
   , on_program_state_(std::move(on_program_state))
   , wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+  , send_failed_(false)
+  , last_stop_(ProgramStop::NONE)
   , stop_(false)
 {
   if (wake_fd_ < 0)
@@ -83,12 +84,11 @@ bool CommandChannel::writeJointCommand(const vector6d_t& positions)
   Frame command = frame(FrameMode::FOLLOW);
   for (size_t i = 0; i < positions.size(); ++i)
   {
-    const double micro_radians = std::round(positions[i] * MICRO_RADIANS);
-    if (!(std::fabs(micro_radians) <= std::numeric_limits<int32_t>::max()))
+    if (!fitsCommandFrame(positions[i]))
     {
       return false;
     }
-    command[i + 1] = static_cast<int32_t>(micro_radians);
+    command[i + 1] = static_cast<int32_t>(std::round(positions[i] * MICRO_RADIANS_PER_RADIAN));
   }
   return send(command);
 }
@@ -96,6 +96,11 @@ bool CommandChannel::writeJointCommand(const vector6d_t& positions)
 bool CommandChannel::writeKeepalive()
 {
   return send(frame(FrameMode::IDLE));
+}
+
+ProgramStop CommandChannel::lastStop() const
+{
+  return last_stop_;
 }
 
 bool CommandChannel::send(const Frame& frame)
@@ -111,6 +116,7 @@ bool CommandChannel::send(const Frame& frame)
     return true;
   }
   // The channel's thread sees the connection end and reports it.
+  send_failed_ = true;
   connection_.shutdown();
   return false;
 }
@@ -137,9 +143,13 @@ void CommandChannel::run()
       {
         result = connection_.receive(discard, sizeof(discard));
       } while (result.status == comm::ReadResult::Status::DATA);
-      if (result.status != comm::ReadResult::Status::NOTHING)
+      if (result.status == comm::ReadResult::Status::CLOSED && !send_failed_)
       {
-        closeConnection();
+        closeConnection(ProgramStop::ENDED_ON_ROBOT);
+      }
+      else if (result.status != comm::ReadResult::Status::NOTHING)
+      {
+        closeConnection(ProgramStop::CONNECTION_LOST);
       }
     }
   }
@@ -165,14 +175,16 @@ void CommandChannel::acceptPending()
       {
         std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
         connection_ = std::move(socket);
+        send_failed_ = false;
       }
+      last_stop_ = ProgramStop::NONE;
       ROS_INFO("Control program connected from %s", peer.toString().c_str());
       report(true);
     }
   }
 }
 
-void CommandChannel::closeConnection()
+void CommandChannel::closeConnection(const ProgramStop stop)
 {
   {
     // Closed outside the lock, which the control loop may be waiting for.
@@ -182,7 +194,15 @@ void CommandChannel::closeConnection()
       closed = std::move(connection_);
     }
   }
-  ROS_INFO("Control program disconnected");
+  last_stop_ = stop;
+  if (stop == ProgramStop::ENDED_ON_ROBOT)
+  {
+    ROS_INFO("Control program disconnected: the program ended on the robot");
+  }
+  else
+  {
+    ROS_ERROR("Control program disconnected: the command connection was lost");
+  }
   report(false);
 }
 

@@ -37,6 +37,8 @@ public:
   std::unique_ptr<DataPackage> getDataPackage(std::chrono::nanoseconds timeout);
   /// Samples that a newer one overtook before getDataPackage took them.
   uint64_t skippedSamples() const;
+  /// True from a failed attempt to reconnect a lost connection until a session is up again.
+  bool robotUnreachable() const;
 
   /// The controller version of the first connection.
   const ControllerVersion& controllerVersion() const;
@@ -68,6 +70,7 @@ private:
   /// True while session_ belongs to the reading thread; false while the client's thread replaces it.
   std::atomic<bool> up_;
   std::atomic<uint64_t> skipped_;
+  std::atomic<bool> unreachable_;
   /// When the reading thread last saw a byte.
   Clock::time_point last_bytes_;
 
