@@ -68,7 +68,7 @@ void TrajectoryFollower::finishGoal(GoalOutcome outcome, const ToleranceViolatio
 
 void TrajectoryFollower::update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual)
 {
-  scaling = std::max(0.0, scaling);  // in this order, a NaN gives 0
+  scaling = std::min(1.0, std::max(0.0, scaling));  // in this order, a NaN gives 0
   const bool taken = handover_.takeIf(
       [this, &now](const TrajectoryCommand& next) {
         if (next.start > now)
@@ -144,13 +144,30 @@ bool TrajectoryFollower::goalFailed()
   return false;
 }
 
-void TrajectoryFollower::stop()
+template <class Finish>
+void TrajectoryFollower::endAll(Finish finish)
 {
-  finishGoal(GoalOutcome::controller_stopped);
+  if (goal_)
+  {
+    finish(*goal_);
+    goal_ = nullptr;
+  }
   if (handover_.takeIf([](const TrajectoryCommand&) { return true; }, current_) && current_->status)
   {
-    current_->status->finish(GoalOutcome::controller_stopped);
+    finish(*current_->status);
   }
+}
+
+void TrajectoryFollower::halt(RobotStopCause cause, const TrajectoryPoint& actual)
+{
+  endAll([cause](GoalStatus& goal) { goal.finish(cause); });
+  hold(actual.position);
+  sample(0.0, actual);
+}
+
+void TrajectoryFollower::stop()
+{
+  endAll([](GoalStatus& goal) { goal.finish(GoalOutcome::controller_stopped); });
   rampToStop(state_, 0.0);
 }
 

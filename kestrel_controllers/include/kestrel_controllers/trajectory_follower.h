@@ -2,6 +2,7 @@
 #define KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
 
 #include <kestrel_controllers/realtime_handover.h>
+#include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/trajectory.h>
 #include <kestrel_controllers/trajectory_command.h>
 #include <kestrel_controllers/trajectory_point.h>
@@ -16,8 +17,8 @@ namespace kestrel_controllers
 {
 /// Follows trajectory commands in the control loop. Its trajectory time advances by the period times the robot's
 /// speed scaling, so it stands still while the robot pauses and slows down with it; tolerances are checked in that
-/// time. `hold`, `update` and `stop` belong to the loop and allocate nothing; `submit` and `withdraw` may be
-/// called from any other thread.
+/// time. `hold`, `update`, `halt` and `stop` belong to the loop and allocate nothing; `submit` and `withdraw` may
+/// be called from any other thread.
 class TrajectoryFollower
 {
 public:
@@ -33,8 +34,12 @@ public:
   /// Holds `position` from now on, leaving any goal as it is.
   void hold(const std::vector<double>& position);
   /// One control cycle at `now`, `period` seconds after the last, at speed `scaling` (a fraction of full
-  /// speed), with the measured positions and velocities in `actual`. Afterwards `command` is what to send.
+  /// speed; NaN and negative count as 0, above 1 as 1), with the measured positions and velocities in `actual`.
+  /// Afterwards `command` is what to send.
   void update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual);
+  /// One control cycle in which the robot does not carry commands out, for `cause`: ends the goal being followed
+  /// and one still waiting with that cause, drops a waiting trajectory, and holds the measured positions.
+  void halt(RobotStopCause cause, const TrajectoryPoint& actual);
   /// Gives up the goal being followed and one still waiting, as the controller stops.
   void stop();
 
@@ -52,6 +57,9 @@ private:
   void rampToStop(const TrajectoryPoint& from, double duration);
   /// Records the outcome of the goal being followed, if any, and stops checking it.
   void finishGoal(GoalOutcome outcome, const ToleranceViolation& violation = ToleranceViolation());
+  /// Ends the goal being followed and the command still waiting with `finish` (called on each one's status).
+  template <class Finish>
+  void endAll(Finish finish);
   /// Samples `active_` at `time_` and derives the desired state and the error from it.
   void sample(double scaling, const TrajectoryPoint& actual);
   /// Checks the goal being followed against the error; true when it failed and the arm must stop.
