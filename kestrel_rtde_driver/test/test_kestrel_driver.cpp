@@ -363,6 +363,24 @@ TEST(CommandChannel, tellsAProgramEndOnTheRobotFromABrokenConnection)
   }
 }
 
+TEST(KestrelDriver, saysTheRobotIsUnreachableFromAFailedReconnectionUntilOneWorks)
+{
+  auto robot = std::make_unique<RobotPeer>("127.0.5.30");
+  const auto driver = startDriver("127.0.5.30");
+  const auto becomes = [&](const bool unreachable) {
+    for (int attempt = 0; attempt < 300 && driver->isRobotUnreachable() != unreachable; ++attempt)
+    {
+      driver->getDataPackage();
+    }
+    return driver->isRobotUnreachable() == unreachable;
+  };
+  EXPECT_FALSE(driver->isRobotUnreachable());
+  robot.reset();
+  EXPECT_TRUE(becomes(true));
+  robot = std::make_unique<RobotPeer>("127.0.5.30");
+  EXPECT_TRUE(becomes(false));
+}
+
 TEST(ScriptChannel, deliversEachScriptWhole)
 {
   auto robot = std::make_unique<RobotPeer>("127.0.5.26");
