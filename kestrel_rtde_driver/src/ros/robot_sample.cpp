@@ -71,8 +71,8 @@ SampleFault findFault(const RobotSample& sample)
   check.finiteAsFloat("standard_analog_input1", sample.standard_analog_input[1]);
   check.finiteAsFloat("standard_analog_output0", sample.standard_analog_output[0]);
   check.finiteAsFloat("standard_analog_output1", sample.standard_analog_output[1]);
-  check.finite("tool_analog_input0", sample.tool_analog_input[0]);
-  check.finite("tool_analog_input1", sample.tool_analog_input[1]);
+  check.finiteAsFloat("tool_analog_input0", sample.tool_analog_input[0]);
+  check.finiteAsFloat("tool_analog_input1", sample.tool_analog_input[1]);
   check.finiteAsFloat("tool_output_current", sample.tool_output_current);
   check.finiteAsFloat("tool_temperature", sample.tool_temperature);
   return check.fault();

@@ -599,6 +599,7 @@ TEST_F(CycleTest, SampleWithAValueTheNodeCannotUseCountsAsMissing)
     { "tool_analog_input1", inf, "inf" },
     // Published in single precision.
     { "tool_temperature", 1e39, "1e+39" },
+    { "tool_analog_input0", -4e38, "-4e+38" },
     { "standard_analog_input0", -1e300, "-1e+300" },
   };
   for (const Case& c : cases)
