@@ -275,6 +275,39 @@ class MotionSafetyTest(MotionSafetyTestCase):
                 self.assertTrue(faults.near(self.robot_joints(), held, 1e-4))
         self.assertGoalSucceeds()
 
+    def test_a_position_command_that_no_frame_carries_keeps_the_program_alive_with_one_error(self):
+        import rospy
+        from controller_manager_msgs.srv import SwitchController
+        from std_msgs.msg import Float64MultiArray
+        switch = rospy.ServiceProxy('/controller_manager/switch_controller', SwitchController)
+        errors = faults.LogFollower(self.launch.log_path, "for joint 'joint_3' does not fit a command frame")
+        errors()
+        self.assertTrue(switch(start_controllers=['joint_group_position_controller'],
+                               stop_controllers=['scaled_pos_joint_traj_controller'], strictness=2).ok)
+        try:
+            publisher = rospy.Publisher('/joint_group_position_controller/command', Float64MultiArray, queue_size=1,
+                                        latch=True)
+            self.wait_until(lambda: publisher.get_num_connections() > 0, 10, 'the controller to subscribe')
+            held = self.robot_joints()
+            # The controller itself refuses values that are not finite.
+            for value in (1e4, -2147.49):
+                with self.subTest(value=value):
+                    publisher.publish(Float64MultiArray(data=held[:2] + [value] + held[3:]))
+                    # Far beyond the robot's 100 ms watchdog: keep-alives went out meanwhile.
+                    time.sleep(1.0)
+                    self.assertTrue(self.program_running())
+                    self.assertTrue(faults.near(self.robot_joints(), held, 1e-4))
+                    target = [q + 0.02 for q in held]
+                    publisher.publish(Float64MultiArray(data=target))
+                    self.wait_until(lambda: faults.near(self.robot_joints(), target, 1e-4), 5, 'the arm to follow')
+                    held = target
+            self.assertEqual(errors(), 2)
+        finally:
+            publisher.unregister()
+            self.assertTrue(switch(start_controllers=['scaled_pos_joint_traj_controller'],
+                                   stop_controllers=['joint_group_position_controller'], strictness=2).ok)
+        self.assertGoalSucceeds()
+
     def test_position_commands_go_out_whatever_order_the_switches_came_in(self):
         from controller_manager_msgs.srv import SwitchController
         import rospy
