@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <std_msgs/Float64.h>
 
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,42 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   EXPECT_EQ(received.front(), 0.42);
   EXPECT_EQ(received.back(), 0.0);
   EXPECT_NEAR(received.size(), 60, 10);  // 1.2 s at 50 Hz
+}
+
+TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
+{
+  ros::NodeHandle root("/not_finite");
+  ros::NodeHandle nh("/not_finite/speed_scaling_state_controller");
+  nh.setParam("publish_rate", 100.0);
+  std::mutex mutex;
+  std::vector<double> received;
+  ros::Subscriber sub = root.subscribe<std_msgs::Float64>("speed_scaling", 100, [&](const std_msgs::Float64ConstPtr& m) {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.push_back(m->data);
+  });
+
+  kestrel_controllers::SpeedScalingStateController controller;
+  SimulatedArm arm(joints);
+  arm.setScaling(std::numeric_limits<double>::quiet_NaN());
+  controller_interface::ControllerBase::ClaimedResources claims;
+  ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
+  for (int i = 0; i < 100 && sub.getNumPublishers() == 0; ++i)
+  {
+    ros::WallDuration(0.05).sleep();
+  }
+  arm.run(controller);
+  ros::WallDuration(0.3).sleep();
+  arm.setScaling(0.7);
+  ros::WallDuration(0.2).sleep();
+  arm.setScaling(std::numeric_limits<double>::infinity());
+  ros::WallDuration(0.2).sleep();
+
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(received.empty());
+  for (double value : received)
+  {
+    EXPECT_EQ(value, 0.7);
+  }
 }
 
 TEST(SpeedScalingStateController, RefusesToStartWithoutAPublishRate)
