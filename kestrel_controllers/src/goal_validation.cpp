@@ -1,5 +1,7 @@
 #include <kestrel_controllers/goal_validation.h>
 
+#include <kestrel_controllers/all_finite.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -27,11 +29,6 @@ std::string listOf(const std::vector<std::string>& names)
     list += (list.empty() ? "" : ", ") + name;
   }
   return list;
-}
-
-bool finite(const std::vector<double>& values)
-{
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 /// Checks the sizes and values of point `index` for the joints `names`.
@@ -266,7 +263,7 @@ GoalCheck GoalValidator::readTolerances(const std::vector<control_msgs::JointTol
       why << "The " << kind << " tolerance names unknown joint '" << t.name << "'.";
       return refuse(Result::INVALID_JOINTS, why);
     }
-    if (!finite({ t.position, t.velocity, t.acceleration }))
+    if (!allFinite({ t.position, t.velocity, t.acceleration }))
     {
       why << "The " << kind << " tolerance of joint '" << t.name << "' is not finite.";
       return refuse(Result::INVALID_GOAL, why);

@@ -4,7 +4,7 @@
 
 #include <pluginlib/class_list_macros.hpp>
 
-#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -12,10 +12,17 @@ namespace kestrel_controllers
 {
 namespace
 {
-/// Copies `from` into the preallocated `to` of the same size.
+/// Copies `from` into the preallocated `to` of the same size; where `from` is not finite, `to` keeps its value, so
+/// that subscribers never see a NaN.
 void copy(const std::vector<double>& from, std::vector<double>& to)
 {
-  std::copy(from.begin(), from.end(), to.begin());
+  for (std::size_t i = 0; i < from.size(); ++i)
+  {
+    if (std::isfinite(from[i]))
+    {
+      to[i] = from[i];
+    }
+  }
 }
 
 /// Reads the joint limits of "robot_description" below `root_nh` into `limits`, which stays empty when it is not
@@ -131,10 +138,13 @@ void ScaledJointTrajectoryController::update(const ros::Time& time, const ros::D
   {
     follower_->halt(stopped, actual_);
   }
-  const std::vector<double>& command = follower_->command();
-  for (std::size_t j = 0; j < joints_.size(); ++j)
+  if (follower_->hasCommand())
   {
-    joints_[j].setCommand(command[j]);
+    const std::vector<double>& command = follower_->command();
+    for (std::size_t j = 0; j < joints_.size(); ++j)
+    {
+      joints_[j].setCommand(command[j]);
+    }
   }
   publishState(time);
 }

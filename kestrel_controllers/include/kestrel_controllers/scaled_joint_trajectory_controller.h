@@ -33,10 +33,12 @@ public:
   /// and opens the action, the topics and the state publisher; false, after an ERROR, when the configuration does
   /// not fit the robot.
   bool init(ScaledPositionJointInterface* hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh) override;
-  /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile.
+  /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile; while
+  /// they are not finite, it commands nothing.
   void starting(const ros::Time& time) override;
   /// Advances the trajectory by the period times the speed scaling and commands its positions; while the robot does
-  /// not carry commands out, ends the goal and holds the measured positions instead.
+  /// not carry commands out, ends the goal and holds the measured positions instead. A cycle whose measured state
+  /// is not finite advances nothing and keeps the command.
   void update(const ros::Time& time, const ros::Duration& period) override;
   /// Ends any goal, which can no longer be reached.
   void stopping(const ros::Time& time) override;
