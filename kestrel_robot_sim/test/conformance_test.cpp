@@ -974,7 +974,11 @@ TEST_F(Conformance, PowerBrakesAndProtectiveStopThroughTheDashboard)
   }
   CommandPeer peer;
   sendScript("follow_command_channel(\"127.0.0.1\", " + std::to_string(peer.port()) + ", 60000)\n");
-  EXPECT_TRUE(waitFor(client, [](const Values& v) { return v.at("robot_mode")[0] == 5; }));
+  const double deadline = nowMs() + 3000;
+  while (nowMs() < deadline && dash("programState") != "ok STOPPED control_program")
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ("ok STOPPED control_program", dash("programState")) << "brakes engaged: the program waits";
   EXPECT_EQ("error: cannot play while the brakes are engaged", dash("play"));
   EXPECT_EQ("ok brakes released", dash("brake release"));

@@ -55,11 +55,6 @@ DashboardReply DashboardClient::request(const std::string& line)
   return reply.get();
 }
 
-std::chrono::milliseconds DashboardClient::timeout() const
-{
-  return timeout_;
-}
-
 void DashboardClient::work()
 {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -90,6 +85,5 @@ void DashboardClient::work()
   }
   queue_.clear();
 }
-
 }  // namespace dashboard
 }  // namespace kestrel_driver

@@ -75,16 +75,6 @@ DashboardReply DashboardConnection::request(const std::string& line, const Clock
   }
 }
 
-bool DashboardConnection::isOpen() const
-{
-  return socket_.isOpen();
-}
-
-const comm::SocketAddress& DashboardConnection::address() const
-{
-  return address_;
-}
-
 const std::string& DashboardConnection::timeoutText() const
 {
   return timeout_text_;

@@ -51,6 +51,12 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         robot_session.wait_for(lambda: self.program_running and self.program_running[-1] is running, 30,
                                'robot_program_running to be %s' % running)
 
+    @staticmethod
+    def settle():
+        # The node restarts the controllers in the control cycle after a program start, which preempts a goal
+        # that came before it; a second is ample on a loaded machine.
+        time.sleep(1.0)
+
     def measured(self):
         robot_session.wait_for(lambda: self.joint_states, 30, 'joint states')
         return list(self.joint_states[-1].position)
@@ -80,6 +86,7 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         self.assertEqual(self.dashboard.robot_mode(), 'RUNNING')
         self.trigger('play')
         self.wait_for_program(True)
+        self.settle()
 
         start = self.measured()
         away = [q + 0.8 for q in start]
@@ -105,7 +112,7 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         first = len(self.joint_states)
         self.trigger('play')
         self.wait_for_program(True)
-        time.sleep(1.0)
+        self.settle()
         for name, resting in zip(JOINTS, self.measured()):
             self.assertAlmostEqual(resting, held[JOINTS.index(name)], delta=1e-3,
                                    msg='%s moved after play, before any new goal' % name)

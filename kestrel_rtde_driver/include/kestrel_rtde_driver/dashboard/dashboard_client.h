@@ -35,7 +35,6 @@ public:
   /// Sends one command line and returns its answer. A line that holds a line break, or an empty one, is refused
   /// unsent: the robot would read it as more than one command.
   DashboardReply request(const std::string& line);
-  std::chrono::milliseconds timeout() const;
 
 private:
   using Clock = DashboardConnection::Clock;

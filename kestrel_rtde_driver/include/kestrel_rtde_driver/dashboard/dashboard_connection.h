@@ -27,8 +27,6 @@ public:
   /// Sends line and waits for its answer until deadline. Without an answer the connection is closed, so that a
   /// late answer can never be taken for the answer to the next request.
   DashboardReply request(const std::string& line, Clock::time_point deadline);
-  bool isOpen() const;
-  const comm::SocketAddress& address() const;
   /// The time-out for messages, as "2 s".
   const std::string& timeoutText() const;
 
