@@ -338,7 +338,11 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   const std::unique_ptr<rtde_interface::DataPackage> data_pkg = kestrel_driver_->getDataPackage();
   if (!data_pkg)
   {
-    ROS_ERROR("Could not get fresh data package from robot");
+    // A signal ends the waits at once; the node is going down then and says so itself.
+    if (!comm::waitsInterrupted())
+    {
+      ROS_ERROR("Could not get fresh data package from robot");
+    }
     return;
   }
 

@@ -242,7 +242,7 @@ void checkRequiredFields(const Exchange& exchange, const Recipes& recipes, const
   if (!mismatches.empty())
   {
     throw RecipeMismatch("The robot at " + exchange.robot() +
-                         " does not deliver the output fields that the node reads as it reads them: " + mismatches);
+                         " does not deliver the output fields as they are read: " + mismatches);
   }
 }
 

@@ -2,6 +2,7 @@
 other types than the field table's, slow answers, a stream that trickles or carries a foreign recipe id.
 
 It serves RTDE and script connections on its own thread, one RTDE client at a time, and records the scripts."""
+import select
 import socket
 import struct
 import threading
@@ -175,8 +176,6 @@ class FakeRobot:
                     time.sleep(0.01)
             else:
                 time.sleep(0.1)
-            try:
-                if connection.recv(65536, socket.MSG_DONTWAIT) == b'':
-                    return
-            except (BlockingIOError, socket.timeout):
-                pass
+            # The driver's input packages are read and dropped; an empty read is its close.
+            if select.select([connection], [], [], 0)[0] and not connection.recv(65536):
+                return
