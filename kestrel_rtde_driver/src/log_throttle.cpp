@@ -1,5 +1,6 @@
 #include <kestrel_rtde_driver/log_throttle.h>
 
+#include <cstdio>
 #include <string>
 
 namespace kestrel_driver
@@ -11,14 +12,21 @@ LogThrottle::LogThrottle(const Clock::duration interval) : interval_(interval)
 void LogThrottle::write(const LogLevel level, const std::string& line, const uint64_t times)
 {
   std::lock_guard<std::mutex> lock(mutex_);
+  const Clock::time_point now = Clock::now();
   const auto found = entries_.find(line);
-  if (found != entries_.end())
+  if (found != entries_.end() && now - found->second.written < interval_)
   {
     found->second.repeats += times;
     return;
   }
+  // A line after a quiet interval is news again; repeats that are still due go first.
+  if (found != entries_.end())
+  {
+    writeCount(*found, now);
+    entries_.erase(found);
+  }
   writeLogLine(level, line.c_str());
-  entries_.emplace(line, Entry{ level, Clock::now(), times - 1 });
+  entries_.emplace(line, Entry{ level, now, times - 1 });
 }
 
 void LogThrottle::flushDue()
@@ -37,15 +45,25 @@ void LogThrottle::flushDue()
     }
     else
     {
-      const double seconds = std::chrono::duration<double>(now - entry->second.written).count();
-      const std::string count = entry->first + " (" + std::to_string(entry->second.repeats) +
-                                " more times in the last " + std::to_string(seconds).substr(0, 4) + " s)";
-      writeLogLine(entry->second.level, count.c_str());
-      entry->second.written = now;
-      entry->second.repeats = 0;
+      writeCount(*entry, now);
       ++entry;
     }
   }
+}
+
+void LogThrottle::writeCount(std::pair<const std::string, Entry>& entry, const Clock::time_point now)
+{
+  if (entry.second.repeats == 0)
+  {
+    return;
+  }
+  const double seconds = std::chrono::duration<double>(now - entry.second.written).count();
+  char count[64];
+  std::snprintf(count, sizeof(count), " (%llu more times in the last %.2f s)",
+                static_cast<unsigned long long>(entry.second.repeats), seconds);
+  writeLogLine(entry.second.level, (entry.first + count).c_str());
+  entry.second.written = now;
+  entry.second.repeats = 0;
 }
 
 LogThrottle::Clock::time_point LogThrottle::nextDue() const

@@ -37,6 +37,9 @@ private:
     uint64_t repeats;
   };
 
+  /// Writes the count of entry's repeats, if any, and starts its next interval at now.
+  static void writeCount(std::pair<const std::string, Entry>& entry, Clock::time_point now);
+
   const Clock::duration interval_;
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
