@@ -19,10 +19,16 @@ void LogThrottle::write(const LogLevel level, const std::string& line, const uin
     found->second.repeats += times;
     return;
   }
-  // A line after a quiet interval is news again; repeats that are still due go first.
+  if (found != entries_.end() && found->second.repeats > 0)
+  {
+    // Still repeating: this one joins the count that is due.
+    found->second.repeats += times;
+    writeCount(*found, now);
+    return;
+  }
+  // New, or back after a quiet interval: the line itself.
   if (found != entries_.end())
   {
-    writeCount(*found, now);
     entries_.erase(found);
   }
   writeLogLine(level, line.c_str());

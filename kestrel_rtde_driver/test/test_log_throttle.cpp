@@ -37,24 +37,24 @@ TEST(LogThrottle, writesTheFirstLineAtOnceAndRepeatsAsOneCountPerInterval)
   EXPECT_EQ(throttle.nextDue(), LogThrottle::Clock::time_point::max());
 }
 
-TEST(LogThrottle, aLineAfterAQuietIntervalIsWrittenAsItselfAfterTheCountStillDue)
+TEST(LogThrottle, aRepeatThatFindsItsCountDueJoinsItAndALineAfterAQuietIntervalIsWrittenAsItself)
 {
   LogCapture log;
   LogThrottle throttle(100ms);
   throttle.write(LogLevel::INFO, "Refused a connection");
   throttle.write(LogLevel::INFO, "Refused a connection");
-  // No flush in between: the count still due goes out before the line itself.
+  // No flush in between: the repeat that comes after the interval goes out in the count, not as a line of its own.
   std::this_thread::sleep_for(150ms);
   throttle.write(LogLevel::INFO, "Refused a connection");
-  const std::vector<std::string> lines = log.at(ros::console::levels::Info);
-  ASSERT_EQ(lines.size(), 3u);
+  std::vector<std::string> lines = log.at(ros::console::levels::Info);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Refused a connection");
-  EXPECT_EQ(lines[1].rfind("Refused a connection (1 more times", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2], "Refused a connection");
+  EXPECT_EQ(lines[1].rfind("Refused a connection (2 more times", 0), 0u) << lines[1];
 
+  // A quiet interval: the next one is news again.
   std::this_thread::sleep_for(150ms);
-  throttle.flushDue();
   throttle.write(LogLevel::INFO, "Refused a connection");
-  EXPECT_EQ(log.at(ros::console::levels::Info).size(), 4u);
-  EXPECT_EQ(log.at(ros::console::levels::Info).back(), "Refused a connection");
+  lines = log.at(ros::console::levels::Info);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "Refused a connection");
 }

@@ -68,8 +68,9 @@ public:
     script_sender_.deliver(controlProgram());
     ROS_INFO("Sent the control program; it connects back to %s:%u", rtde_.localAddress().host().c_str(),
              command_.port());
-    rtde_.setConnectionEvents({ [this] { program_went_with_connection_ = command_.programRanWithin(PROGRAM_LOSS_WINDOW); },
-                                [this] { restoreProgram(); } });
+    rtde_.setConnectionEvents(
+        { [this] { program_went_with_connection_ = command_.programRanWithin(PROGRAM_LOSS_WINDOW); },
+          [this] { restoreProgram(); } });
   }
 
   ~Impl()

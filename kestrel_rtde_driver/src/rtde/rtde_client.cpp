@@ -218,6 +218,7 @@ bool RtdeClient::reconnect(const unsigned attempt)
     return false;
   }
 }
+
 void RtdeClient::notify(std::function<void()> ConnectionEvents::*event)
 {
   std::lock_guard<std::mutex> lock(events_mutex_);
