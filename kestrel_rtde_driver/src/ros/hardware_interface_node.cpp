@@ -71,13 +71,23 @@ private:
 
 HardwareUseGate g_gate;
 
-/// Main thread, before a use of the hardware interface; once a signal came, waits for the process to end
-/// instead (the library's waits return at once then, so a cycle would only spin).
+/// Main thread, before a use of the hardware interface; once the interrupt path owns it, waits for the process to
+/// end instead.
 void enterOrPark()
 {
-  while (g_interrupt_signum != 0 || !g_gate.enter())
+  while (!g_gate.enter())
   {
     std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+}
+
+/// Main thread, after a cycle: once a signal came the driver's waits return at once, so the loop, which must go on
+/// until the interrupt path has stopped the callbacks (a controller switch waits for it), paces itself instead.
+void paceAfterInterrupt()
+{
+  if (g_interrupt_signum != 0)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -87,7 +97,10 @@ void parkIfInterrupted()
   if (g_interrupt_signum != 0)
   {
     g_gate.leave();
-    enterOrPark();
+    for (;;)
+    {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    }
   }
 }
 
@@ -300,6 +313,7 @@ int main(int argc, char** argv)
       failAndExit(spinner, e.what());
     }
     g_gate.leave();
+    paceAfterInterrupt();
   }
 
   enterOrPark();
