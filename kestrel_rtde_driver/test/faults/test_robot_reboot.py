@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The robot reboots under the running node (the simulated robot killed and started again on its address): the
 driver sends its control program again when it ran when the robot went, and the controllers hold where the arm is;
-after a stop of the user's the program stays stopped."""
+after a stop of the user's the program stays stopped. Ctrl-C on the bring-up then ends it without escalation."""
 import json
 import os
 import signal
@@ -92,6 +92,14 @@ class RobotRebootTest(faults.BringupTestCase):
                 self.assertEqual(self.dashboard('scripts'), 'ok []')
                 self.wait_until(self.cycling, 5, 'the node to cycle')
         self.assertNoSanitizerReport(self.node_output())
+
+        # Ctrl-C on the bring-up while the spawners unload the controllers through the node: the node ends the
+        # program on the robot and itself, without roslaunch having to escalate.
+        self.run_program(program)
+        self.launch.signal(signal.SIGINT)
+        self.assertIsNotNone(self.launch.wait(30), self.node_output()[-3000:])
+        self.assertNotIn('escalating to SIGTERM', self.node_output())
+        self.assertIn('ended by the driver (mode -1)', self.robot.output())
 
 
 if __name__ == '__main__':
