@@ -9,7 +9,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace kestrel_driver
@@ -53,6 +55,8 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , send_failed_(false)
   , last_stop_(ProgramStop::NONE)
   , stop_(false)
+  , connected_(false)
+  , disconnected_at_ns_(std::numeric_limits<int64_t>::min())
 {
   if (wake_fd_ < 0)
   {
@@ -103,6 +107,31 @@ ProgramStop CommandChannel::lastStop() const
   return last_stop_;
 }
 
+bool CommandChannel::programRanWithin(const std::chrono::steady_clock::duration within) const
+{
+  if (connected_)
+  {
+    return true;
+  }
+  const int64_t since = disconnected_at_ns_;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  return since != std::numeric_limits<int64_t>::min() &&
+         now - since < std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
+}
+
+void CommandChannel::dropProgram()
+{
+  std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
+  if (connection_.isOpen())
+  {
+    // The robot did not end it: the end that follows is a lost connection.
+    send_failed_ = true;
+    connection_.shutdown();
+  }
+}
+
 bool CommandChannel::send(const Frame& frame)
 {
   const std::array<uint8_t, 32> bytes = encoded(frame);
@@ -127,14 +156,19 @@ void CommandChannel::run()
   while (!stop_)
   {
     pollfd entries[3] = { { wake_fd_, POLLIN, 0 }, { listener_.fd(), POLLIN, 0 }, { connection_.fd(), POLLIN, 0 } };
-    if (poll(entries, connection_.isOpen() ? 3 : 2, -1) <= 0 || stop_)
+    const LogThrottle::Clock::time_point due = refusals_.nextDue();
+    const int timeout_ms =
+        due == LogThrottle::Clock::time_point::max() ?
+            -1 :
+            static_cast<int>(std::max<int64_t>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(due - LogThrottle::Clock::now()).count() + 1));
+    const int ready = poll(entries, connection_.isOpen() ? 3 : 2, timeout_ms);
+    refusals_.flushDue();
+    if (ready <= 0 || stop_)
     {
       continue;
     }
-    if (entries[1].revents != 0)
-    {
-      acceptPending();
-    }
+    // A program that ends and its successor that connects in the same moment: the end goes first.
     if (connection_.isOpen() && entries[2].revents != 0)
     {
       // The robot sends nothing on this channel; anything it does send is dropped.
@@ -152,6 +186,10 @@ void CommandChannel::run()
         closeConnection(ProgramStop::CONNECTION_LOST);
       }
     }
+    if (entries[1].revents != 0)
+    {
+      acceptPending();
+    }
   }
 }
 
@@ -162,13 +200,13 @@ void CommandChannel::acceptPending()
   {
     if (!peer.sameHost(robot_))
     {
-      ROS_WARN("Refused a command connection from %s: only the robot at %s may connect", peer.toString().c_str(),
-               robot_.host().c_str());
+      refusals_.write(LogLevel::WARN, "Refused a command connection from " + peer.host() + ": only the robot at " +
+                                          robot_.host() + " may connect");
     }
     else if (connection_.isOpen())
     {
-      ROS_WARN("Refused a second command connection from %s while the control program is connected",
-               peer.toString().c_str());
+      refusals_.write(LogLevel::WARN, "Refused a second command connection from " + peer.host() +
+                                          " while the control program is connected");
     }
     else
     {
@@ -178,6 +216,7 @@ void CommandChannel::acceptPending()
         send_failed_ = false;
       }
       last_stop_ = ProgramStop::NONE;
+      connected_ = true;
       ROS_INFO("Control program connected from %s", peer.toString().c_str());
       report(true);
     }
@@ -194,6 +233,9 @@ void CommandChannel::closeConnection(const ProgramStop stop)
       closed = std::move(connection_);
     }
   }
+  disconnected_at_ns_ =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  connected_ = false;
   last_stop_ = stop;
   if (stop == ProgramStop::ENDED_ON_ROBOT)
   {
