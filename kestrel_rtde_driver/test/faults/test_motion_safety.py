@@ -26,8 +26,9 @@ REVERSAL = 0.01
 # Faults after which the goal goes on and succeeds: (name, what the dashboard is told, seconds until it is over).
 PASSING_FAULTS = [
     ('pause and play', ['pause', 0.5, 'play'], 0.7),
+    # Shorter than the driver's RTDE silence limit (1 s): no reconnection.
     ('stall_rtde 300', ['stall_rtde 300'], 0.3),
-    ('stall_rtde 1500', ['stall_rtde 1500'], 1.5),
+    ('stall_rtde 800', ['stall_rtde 800'], 0.8),
     ('actual_q NaN', ['override_field actual_q 2 nan 100'], 0.2),
     ('actual_q -inf', ['override_field actual_q 0 -inf 3'], 0.0),
     ('actual_qd inf', ['override_field actual_qd 1 inf 100'], 0.2),
@@ -186,11 +187,11 @@ class MotionSafetyTest(MotionSafetyTestCase):
         stop_watch = self.watch_arm()
         self.action.send_goal(self.goal(target))
         time.sleep(FAULT_AT)
-        self.inject(['stall_rtde 1000'])
+        self.inject(['stall_rtde 800'])
         stalled = time.monotonic()
-        self.result_within(GOAL_SECONDS + 6)
+        self.result_within(GOAL_SECONDS + 5)
         samples = stop_watch()
-        during = [q for t, q in samples if stalled + 0.05 < t < stalled + 0.95]
+        during = [q for t, q in samples if stalled + 0.05 < t < stalled + 0.75]
         self.assertTrue(during)
         # The arm stood: no target went out on stale samples.
         self.assertTrue(faults.near(during[0], during[-1], 1e-4), (during[0], during[-1]))
@@ -202,18 +203,20 @@ class MotionSafetyTest(MotionSafetyTestCase):
         from std_srvs.srv import Trigger
         cases = [
             # what stops the program, the cause named, seconds from the injection until the stop counts, whether
-            # the program ends on the robot
-            ('stop', lambda: self.dashboard('stop'), 'the robot program was stopped on the robot', 0.0, True),
+            # the program ends on the robot, what the dashboard is told before play
+            ('stop', lambda: self.dashboard('stop'), 'the robot program was stopped on the robot', 0.0, True, []),
+            ('protective_stop', lambda: self.dashboard('protective_stop'), 'the robot program was stopped on the robot',
+             0.0, True, ['unlock protective stop']),
             ('drop_command', lambda: self.dashboard('drop_command'), 'the robot program lost its command connection',
-             0.0, True),
+             0.0, True, []),
             ('hand_back_control', lambda: rospy.ServiceProxy(NODE + '/hand_back_control', Trigger)(),
-             'control was handed back to the robot', 0.0, True),
-            # RTDE silent for longer than the node waits for a robot that vanished without closing anything; the
-            # node keeps the program alive meanwhile.
-            ('stall_rtde 3000', lambda: self.dashboard('stall_rtde 3000'), 'the connection to the robot was lost', 2.0,
-             False),
+             'control was handed back to the robot', 0.0, True, []),
+            # RTDE silent for longer than the driver's silence limit (1 s): it reconnects and, as after a reboot,
+            # sends the program again.
+            ('stall_rtde 1500', lambda: self.dashboard('stall_rtde 1500'), 'the connection to the robot was lost', 1.0,
+             False, []),
         ]
-        for name, stop, cause, detection, program_ends in cases:
+        for name, stop, cause, detection, program_ends, recover in cases:
             with self.subTest(fault=name):
                 self.restart_program()
                 start = self.robot_joints()
@@ -229,8 +232,9 @@ class MotionSafetyTest(MotionSafetyTestCase):
                 self.assertLess(ended, detection + ABORT_WITHIN, result.error_string)
                 self.assertFalse(faults.near(self.robot_joints(), target, 0.01))
                 if not program_ends:
-                    self.wait_until(lambda: self.cycling(since=stopped + 3.0), 10, 'samples to return')
-                    self.assertTrue(self.program_running())
+                    self.wait_until(lambda: self.cycling(since=stopped + 1.5), 10, 'samples to return')
+                    self.wait_until(self.program_running, 10, 'the program to run again')
+                    time.sleep(0.3)
                     continue
                 self.wait_until(lambda: not self.program_running(), 5, 'robot_program_running to go false')
                 # While the program does not run, a goal is refused, saying so; nothing moves.
@@ -241,6 +245,7 @@ class MotionSafetyTest(MotionSafetyTestCase):
                 self.assertIn('not running', result.error_string)
                 time.sleep(0.7)
                 self.assertTrue(faults.near(self.robot_joints(), held, 1e-4))
+                self.inject(recover)
         # After all of it, goals succeed again without any restart of the node.
         self.restart_program()
         self.assertGoalSucceeds()
