@@ -452,7 +452,7 @@ TEST(ControllerWithoutRobotStatus, TakesGoalsAndFinishesThemAsWhileTheProgramRun
   SimulatedArm arm(joints, false);
   kestrel_controllers::ScaledJointTrajectoryController controller;
   controller_interface::ControllerBase::ClaimedResources claims;
-  ASSERT_TRUE(controller.initRequest(&arm, nh, nh, claims));
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, nh, nh, claims));
   arm.run(controller);
   actionlib::SimpleActionClient<control_msgs::FollowJointTrajectoryAction> client("/without_status/follow_joint_trajectory");
   ASSERT_TRUE(client.waitForServer(ros::Duration(10.0)));
