@@ -445,6 +445,22 @@ TEST_F(ControllerTest, MeasuredPositionThatReadsNaNIsNeverCommandedAndTheGoalGoe
   }
 }
 
+TEST(ControllerWithoutRobotStatus, TakesGoalsAndFinishesThemAsWhileTheProgramRuns)
+{
+  ros::NodeHandle nh("/without_status");
+  nh.setParam("joints", joints);
+  SimulatedArm arm(joints, false);
+  kestrel_controllers::ScaledJointTrajectoryController controller;
+  controller_interface::ControllerBase::ClaimedResources claims;
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, nh, nh, claims));
+  arm.run(controller);
+  actionlib::SimpleActionClient<control_msgs::FollowJointTrajectoryAction> client("/without_status/follow_joint_trajectory");
+  ASSERT_TRUE(client.waitForServer(ros::Duration(10.0)));
+  client.sendGoal(bentGoal());
+  EXPECT_TRUE(client.waitForResult(ros::Duration(10.0)));
+  EXPECT_EQ(client.getState(), SimpleClientGoalState::SUCCEEDED);
+}
+
 TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
 {
   struct Case

@@ -30,7 +30,8 @@ public:
     std::vector<double> command;
   };
 
-  explicit SimulatedArm(const std::vector<std::string>& joints)
+  /// With `reports_status` false, its handles give no robot status, as hardware that does not know it.
+  explicit SimulatedArm(const std::vector<std::string>& joints, bool reports_status = true)
     : position_(joints.size())
     , measured_(joints.size())
     , velocity_(joints.size())
@@ -42,7 +43,8 @@ public:
     for (std::size_t j = 0; j < joints.size(); ++j)
     {
       hardware_interface::JointStateHandle state(joints[j], &measured_[j], &velocity_[j], &effort_[j]);
-      scaled_.registerHandle(kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_, &status_));
+      scaled_.registerHandle(
+          kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_, reports_status ? &status_ : nullptr));
     }
     speed_.registerHandle(kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &scaling_));
     registerInterface(&scaled_);

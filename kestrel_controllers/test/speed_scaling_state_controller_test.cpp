@@ -90,7 +90,7 @@ TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
   SimulatedArm arm(joints);
   arm.setScaling(std::numeric_limits<double>::quiet_NaN());
   controller_interface::ControllerBase::ClaimedResources claims;
-  ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
   topic.waitForPublisher();
   arm.run(controller);
   ros::WallDuration(0.3).sleep();
