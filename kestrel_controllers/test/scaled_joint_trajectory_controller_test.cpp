@@ -92,7 +92,7 @@ protected:
     nh.setParam("action_monitor_rate", 50.0);
     ros::NodeHandle root;
     controller_interface::ControllerBase::ClaimedResources claims;
-    ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
+    ASSERT_TRUE(arm.setUp(controller, root, nh, claims));
     arm.run(controller);
     client = std::make_unique<Client>(ns + "/follow_joint_trajectory");
     ASSERT_TRUE(client->waitForServer(ros::Duration(10.0)));
@@ -297,7 +297,7 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
     kestrel_controllers::ScaledJointTrajectoryController controller;
     ros::NodeHandle root;
     controller_interface::ControllerBase::ClaimedResources claims;
-    EXPECT_FALSE(controller.initRequest(&arm, root, nh, claims));
+    EXPECT_FALSE(arm.setUp(controller, root, nh, claims));
   }
 }
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(ControllerTest, RefusesAMissingInterfaceAFailedInitAndASecondSetUp)
   hardware_interface::RobotHW bare_robot;
   PositionController needs_position({}, false);
   claimed_.resize(2);
-  EXPECT_FALSE(needs_position.initRequest(&bare_robot, root_nh_, controller_nh_, claimed_));
+  EXPECT_FALSE(static_cast<ControllerBase&>(needs_position).initRequest(&bare_robot, root_nh_, controller_nh_, claimed_));
   EXPECT_EQ(claimed_.size(), 2u) << "a refused set-up leaves the caller's list alone";
 
   for (bool with_root : { false, true })
