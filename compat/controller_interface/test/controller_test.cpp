@@ -69,6 +69,12 @@ public:
   {
   }
 
+  /// The interface type as the claims name it.
+  std::string interfaceType() const
+  {
+    return this->getHardwareInterfaceType();
+  }
+
   /// Namespaces the three-argument init() was given.
   std::string root_ns, controller_ns;
 
@@ -94,12 +100,22 @@ typedef std::vector<std::string> Names;
 class ControllerTest : public ::testing::Test
 {
 protected:
-  /// initRequest on robot_ after claims left over from someone else's set-up.
-  bool initialize(ControllerBase& controller)
+  /// initRequest on robot after claims left over from someone else's set-up.
+  bool initialize(ControllerBase& controller, hardware_interface::RobotHW& robot)
   {
     robot_.joint_state_.claim("stale");
     robot_.position_.claim("stale");
-    return controller.initRequest(&robot_, root_nh_, controller_nh_, claimed_);
+    if (PositionJointInterface* positions = robot.get<PositionJointInterface>())
+    {
+      positions->claim("stale");
+    }
+    return controller.initRequest(&robot, root_nh_, controller_nh_, claimed_);
+  }
+
+  /// initRequest on robot_ after claims left over from someone else's set-up.
+  bool initialize(ControllerBase& controller)
+  {
+    return initialize(controller, robot_);
   }
 
   TwoJointRobot robot_;
@@ -139,6 +155,25 @@ TEST_F(ControllerTest, RecordsExactlyOneEntryWithTheClaimsOfItsOwnInit)
     EXPECT_EQ(claimed_[0].hardware_interface, c.interface) << c.what;
     EXPECT_EQ(claimed_[0].resources, c.claims) << c.what;
   }
+}
+
+TEST(Controller, NamesItsInterfaceTypeAsTheClaimsDo)
+{
+  EXPECT_EQ("hardware_interface::PositionJointInterface", PositionController({}, false).interfaceType());
+  EXPECT_EQ("hardware_interface::JointStateInterface", StateController({}, false).interfaceType());
+}
+
+TEST_F(ControllerTest, ClaimsThroughTheCombinedInterfaceOfARobotMadeOfParts)
+{
+  TwoJointRobot first;
+  TwoJointRobot second;
+  hardware_interface::RobotHW robot;
+  robot.registerInterfaceManager(&first);
+  robot.registerInterfaceManager(&second);
+  PositionController controller({ "j1" }, false);
+  ASSERT_TRUE(initialize(controller, robot));
+  ASSERT_EQ(claimed_.size(), 1u);
+  EXPECT_EQ(claimed_[0].resources, (std::set<std::string>{ "j1" }));
 }
 
 TEST_F(ControllerTest, HandsTheManagersHandlesToInit)
