@@ -10,6 +10,8 @@
 #include <ros/names.h>
 #include <ros/init.h>
 
+#include <controller_manager/controller_loader.h>
+
 namespace controller_manager
 {
 namespace
@@ -19,11 +21,11 @@ using hardware_interface::ControllerInfo;
 
 typedef controller_manager_msgs::SwitchController::Request SwitchRequest;
 
-/// Where the controllers' plug-ins are declared.
-std::unique_ptr<pluginlib::ClassLoader<ControllerBase>> makeLoader()
+/// The loader of the controllers that are plug-ins of controller_interface::ControllerBase.
+ControllerLoaderInterfaceSharedPtr makePluginLoader()
 {
-  return std::make_unique<pluginlib::ClassLoader<ControllerBase>>("controller_interface",
-                                                                 "controller_interface::ControllerBase");
+  return std::make_shared<ControllerLoader<ControllerBase>>("controller_interface",
+                                                            "controller_interface::ControllerBase");
 }
 
 /// The state as the services report it.
@@ -69,7 +71,7 @@ bool skipName(bool strict, const std::string& name, const char* why)
 }  // namespace
 
 ControllerManager::ControllerManager(hardware_interface::RobotHW* robot_hw, const ros::NodeHandle& nh)
-  : robot_hw_(robot_hw), root_nh_(nh), cm_nh_(nh, "controller_manager"), loader_(makeLoader())
+  : robot_hw_(robot_hw), root_nh_(nh), cm_nh_(nh, "controller_manager"), loaders_{ makePluginLoader() }
 {
   services_.push_back(cm_nh_.advertiseService("list_controllers", &ControllerManager::listControllersSrv, this));
   services_.push_back(
@@ -132,7 +134,8 @@ bool ControllerManager::loadController(const std::string& name)
                                                       "into the namespace of the controller manager.");
     return false;
   }
-  if (!loader_->isClassAvailable(type))
+  ControllerLoaderInterface* const loader = findLoader(type);
+  if (loader == nullptr)
   {
     ROS_ERROR_STREAM("Could not load controller '"
                      << name << "': controller type '" << type
@@ -146,7 +149,7 @@ bool ControllerManager::loadController(const std::string& name)
   loaded.info.type = type;
   try
   {
-    loaded.c = loader_->createUniqueInstance(type);
+    loaded.c = loader->createInstance(type);
     if (!loaded.c->initRequest(robot_hw_, root_nh_, controller_nh, loaded.info.claimed_resources))
     {
       ROS_ERROR_STREAM("Could not load controller '" << name << "': initializing it failed. Check its parameters in '"
@@ -308,6 +311,29 @@ LoadedController* ControllerManager::findController(const std::string& name)
   return found == controllers_.end() ? nullptr : &*found;
 }
 
+void ControllerManager::registerControllerLoader(ControllerLoaderInterfaceSharedPtr controller_loader)
+{
+  if (!controller_loader)
+  {
+    ROS_ERROR("Ignoring a controller loader that is null.");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  loaders_.push_back(std::move(controller_loader));
+}
+
+ControllerLoaderInterface* ControllerManager::findLoader(const std::string& type)
+{
+  for (const ControllerLoaderInterfaceSharedPtr& loader : loaders_)
+  {
+    if (contains(loader->getDeclaredClasses(), type))
+    {
+      return loader.get();
+    }
+  }
+  return nullptr;
+}
+
 bool ControllerManager::reloadControllerLibraries(bool force_kill)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
@@ -336,7 +362,10 @@ bool ControllerManager::reloadControllerLibraries(bool force_kill)
     return false;
   }
   controllers_.clear();
-  loader_ = makeLoader();
+  for (const ControllerLoaderInterfaceSharedPtr& loader : loaders_)
+  {
+    loader->reload();
+  }
   ROS_INFO("Reloaded the controller libraries.");
   return true;
 }
@@ -367,8 +396,14 @@ bool ControllerManager::listControllerTypesSrv(controller_manager_msgs::ListCont
                                                controller_manager_msgs::ListControllerTypes::Response& resp)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  resp.types = loader_->getDeclaredClasses();
-  resp.base_classes.assign(resp.types.size(), loader_->getBaseClassType());
+  for (const ControllerLoaderInterfaceSharedPtr& loader : loaders_)
+  {
+    for (const std::string& type : loader->getDeclaredClasses())
+    {
+      resp.types.push_back(type);
+      resp.base_classes.push_back(loader->getName());
+    }
+  }
   return true;
 }
 

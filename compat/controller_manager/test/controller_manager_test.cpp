@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 #include <ros/ros.h>
 
+#include <controller_interface/controller.h>
+#include <controller_manager/controller_loader_interface.h>
 #include <controller_manager/controller_manager.h>
+#include <controller_manager_msgs/ListControllerTypes.h>
+#include <controller_manager_msgs/ReloadControllerLibraries.h>
 #include <controller_manager_msgs/SwitchController.h>
 
 #include "error_log.h"
@@ -351,6 +355,79 @@ TEST(ControllerManagerTest, SwitchThatTheLoopDoesNotTakeInTimeIsWithdrawn)
   EXPECT_TRUE(rig.robot_.events.events.empty());
   EXPECT_TRUE(rig.switchControllers({ "a" }, {})) << "the next switch goes through";
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ RUNNING });
+}
+
+/// A controller that the test loader makes; it claims nothing.
+class LoaderController : public controller_interface::Controller<EventLog>
+{
+public:
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+};
+
+/// Declares a type of its own and one that the plug-ins declare too; notes what it is asked to do.
+class TestLoader : public controller_manager::ControllerLoaderInterface
+{
+public:
+  TestLoader() : ControllerLoaderInterface("test_base")
+  {
+  }
+
+  controller_interface::ControllerBaseSharedPtr createInstance(const std::string& lookup_name) override
+  {
+    created.push_back(lookup_name);
+    return std::make_shared<LoaderController>();
+  }
+
+  std::vector<std::string> getDeclaredClasses() override
+  {
+    return { "controller_manager_test/FromLoader", "controller_manager_test/RecordingController" };
+  }
+
+  void reload() override
+  {
+    ++reloads;
+  }
+
+  /// The types it was asked to create, in order.
+  Names created;
+  /// How often it was reloaded.
+  int reloads = 0;
+};
+
+TEST(ControllerManagerTest, RegisteredLoadersAddTypesAfterThePlugins)
+{
+  ros::AsyncSpinner spinner(1);
+  spinner.start();
+  Rig rig;
+  const auto loader = std::make_shared<TestLoader>();
+  rig.cm_.registerControllerLoader(loader);
+  rig.cm_.registerControllerLoader(nullptr);
+  EXPECT_NE(rig.errors_.text().find("Ignoring a controller loader that is null."), std::string::npos);
+
+  rig.load({ "from_loader", "a" });
+  EXPECT_EQ(loader->created, Names{ "controller_manager_test/FromLoader" }) << "a plug-in type stays a plug-in";
+  EXPECT_EQ(rig.states({ "from_loader" }), std::vector<int>{ INITIALIZED });
+
+  controller_manager_msgs::ListControllerTypes types;
+  ASSERT_TRUE(ros::service::call("/cm_test/controller_manager/list_controller_types", types));
+  std::map<std::string, Names> bases;
+  for (std::size_t i = 0; i < types.response.types.size(); ++i)
+  {
+    bases[types.response.types[i]].push_back(types.response.base_classes.at(i));
+  }
+  EXPECT_EQ(bases["controller_manager_test/FromLoader"], Names{ "test_base" });
+  EXPECT_EQ(bases["controller_manager_test/RecordingController"],
+            (Names{ "controller_interface::ControllerBase", "test_base" }));
+
+  controller_manager_msgs::ReloadControllerLibraries reload;
+  reload.request.force_kill = true;
+  ASSERT_TRUE(rig.asService(
+      [&] { return ros::service::call("/cm_test/controller_manager/reload_controller_libraries", reload); }));
+  EXPECT_TRUE(reload.response.ok);
+  EXPECT_EQ(loader->reloads, 1);
+  EXPECT_EQ(rig.states({ "from_loader", "a" }), (std::vector<int>{ -1, -1 }));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <pluginlib/class_loader.hpp>
 #include <ros/duration.h>
 #include <ros/node_handle.h>
 #include <ros/service_server.h>
 #include <ros/time.h>
 
 #include <controller_interface/controller_base.h>
+#include <controller_manager/controller_loader_interface.h>
 #include <controller_manager/loaded_controller.h>
 #include <controller_manager/controller_switch.h>
 #include <controller_manager/switch_handover.h>
@@ -63,9 +63,15 @@ public:
   /// The loaded controller of that name, or nullptr; not for the control loop.
   controller_interface::ControllerBase* getControllerByName(const std::string& name);
 
+  /// Adds a source of controllers beside the plug-ins of controller_interface::ControllerBase; a type that
+  /// several loaders declare comes from the first registered.
+  void registerControllerLoader(ControllerLoaderInterfaceSharedPtr controller_loader);
+
 private:
   /// The loaded controller of that name, or nullptr; the caller holds services_mutex_.
   LoadedController* findController(const std::string& name);
+  /// The first loader that declares type, or nullptr; the caller holds services_mutex_.
+  ControllerLoaderInterface* findLoader(const std::string& type);
   /// switchController() for a caller that holds services_mutex_.
   bool switchLocked(const std::vector<std::string>& start_controllers,
                     const std::vector<std::string>& stop_controllers, int strictness, double timeout);
@@ -96,8 +102,8 @@ private:
 
   /// Lets one request at a time change the controllers; never taken by update().
   std::mutex services_mutex_;
-  /// Creates the controllers; declared before them so that it outlives them.
-  std::unique_ptr<pluginlib::ClassLoader<controller_interface::ControllerBase>> loader_;
+  /// Create the controllers; declared before them so that they outlive them.
+  std::vector<ControllerLoaderInterfaceSharedPtr> loaders_;
   /// The loaded controllers, in load order.
   std::vector<LoadedController> controllers_;
   /// The controllers that run as of the last completed switch, as the service side knows it.
