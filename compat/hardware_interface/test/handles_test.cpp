@@ -1,4 +1,5 @@
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,29 @@ TEST(StateHandles, RejectNullDataNamingTheFirstMissingQuantity)
     EXPECT_EQ(c.error, errorOf([&] { JointStateHandle("elbow", c.pos, c.vel, c.eff); })) << "joint";
     EXPECT_EQ(c.error, errorOf([&] { ActuatorStateHandle("elbow", c.pos, c.vel, c.eff); })) << "actuator";
   }
+}
+
+TEST(JointStateHandle, AbsolutePositionAndTorqueSensorAreThereOnlyWhenGiven)
+{
+  double pos = 0.5, vel = 0.25, eff = 2.0, absolute = 6.5, torque = -1.5;
+  const JointStateHandle plain("elbow", &pos, &vel, &eff);
+  const JointStateHandle with_absolute("elbow", &pos, &vel, &eff, &absolute);
+  const JointStateHandle with_both("elbow", &pos, &vel, &eff, &absolute, &torque);
+  EXPECT_FALSE(plain.hasAbsolutePosition());
+  EXPECT_FALSE(plain.hasTorqueSensor());
+  EXPECT_THROW(plain.getAbsolutePosition(), std::runtime_error);
+  EXPECT_THROW(plain.getTorqueSensor(), std::runtime_error);
+  EXPECT_EQ(nullptr, plain.getAbsolutePositionPtr());
+  EXPECT_EQ(6.5, with_absolute.getAbsolutePosition());
+  EXPECT_FALSE(with_absolute.hasTorqueSensor());
+  EXPECT_EQ(-1.5, with_both.getTorqueSensor());
+  EXPECT_EQ(&torque, with_both.getTorqueSensorPtr());
+  EXPECT_EQ(0.5, with_both.getPosition());
+
+  EXPECT_EQ("Cannot create handle 'elbow'. Absolute data pointer is null.",
+            errorOf([&] { JointStateHandle("elbow", &pos, &vel, &eff, nullptr); }));
+  EXPECT_EQ("Cannot create handle 'elbow'. Torque sensor data pointer is null.",
+            errorOf([&] { JointStateHandle("elbow", &pos, &vel, &eff, &absolute, nullptr); }));
 }
 
 TEST(CommandHandles, RejectNullCommandStorageNamingIt)
