@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <sstream>
 
@@ -100,10 +101,12 @@ void ControllerManager::update(const ros::Time& time, const ros::Duration& perio
   {
     controller->updateRequest(time, period);
   }
-  if (handover_.take())
+  if (handover_.taken() || handover_.take())
   {
-    switch_.carryOut(*robot_hw_, time, loop_running_);
-    handover_.finish();
+    if (switch_.carryOut(*robot_hw_, time, loop_running_))
+    {
+      handover_.finish();
+    }
   }
 }
 
@@ -189,15 +192,15 @@ bool ControllerManager::unloadController(const std::string& name)
 
 bool ControllerManager::switchController(const std::vector<std::string>& start_controllers,
                                          const std::vector<std::string>& stop_controllers, int strictness,
-                                         bool /*start_asap*/, double timeout)
+                                         bool start_asap, double timeout)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  return switchLocked(start_controllers, stop_controllers, strictness, timeout);
+  return switchLocked(start_controllers, stop_controllers, strictness, start_asap, timeout);
 }
 
 bool ControllerManager::switchLocked(const std::vector<std::string>& start_controllers,
                                      const std::vector<std::string>& stop_controllers, int strictness,
-                                     double timeout)
+                                     bool start_asap, double timeout)
 {
   if (strictness != 0 && strictness != SwitchRequest::BEST_EFFORT && strictness != SwitchRequest::STRICT)
   {
@@ -280,6 +283,10 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
   }
 
   const std::vector<ControllerBase*> running = next.running;
+  const std::vector<LoadedController*> started = start;
+  next.start_asap = start_asap;
+  next.timeout = timeout;
+  next.prepare();
   switch_ = std::move(next);
   handover_.offer();
   const auto offered = std::chrono::steady_clock::now();
@@ -293,7 +300,23 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
                      << (ros::ok() ? "in time" : "before shutdown") << "; nothing was switched.");
     return false;
   }
-  running_ = running;
+  running_.clear();
+  std::copy_if(running.begin(), running.end(), std::back_inserter(running_),
+               [](const ControllerBase* controller) { return controller->isRunning(); });
+  std::ostringstream aborted;
+  for (const LoadedController* loaded : started)
+  {
+    if (loaded->c->isAborted())
+    {
+      aborted << " '" << loaded->info.name << "'";
+    }
+  }
+  if (!aborted.str().empty())
+  {
+    ROS_ERROR_STREAM("Could not switch controllers: the robot hardware did not finish switching for"
+                     << aborted.str() << (timeout > 0.0 ? " in time" : "") << "; aborted them.");
+    return false;
+  }
   return true;
 }
 
@@ -356,7 +379,7 @@ bool ControllerManager::reloadControllerLibraries(bool force_kill)
       running_names.push_back(loaded.info.name);
     }
   }
-  if (!switchLocked({}, running_names, SwitchRequest::STRICT, 0.0))
+  if (!switchLocked({}, running_names, SwitchRequest::STRICT, false, 0.0))
   {
     ROS_ERROR("Could not reload the controller libraries: the running controllers could not be stopped.");
     return false;

@@ -357,6 +357,101 @@ TEST(ControllerManagerTest, SwitchThatTheLoopDoesNotTakeInTimeIsWithdrawn)
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ RUNNING });
 }
 
+using SwitchState = hardware_interface::RobotHW::SwitchState;
+const int WAITING = ControllerBase::WAITING;
+const int ABORTED = ControllerBase::ABORTED;
+
+TEST(ControllerManagerTest, ControllersStartAsTheRobotsSwitchResultAllows)
+{
+  // "a" runs; each case switches to "b" and "c" in place of it while the robot reports `during`, checks the
+  // states then, and lets the robot report `after` (per controller: with start_asap).
+  struct Case
+  {
+    const char* what;
+    bool start_asap;
+    double timeout;
+    std::map<std::string, SwitchState> during, after;
+    std::vector<int> waiting_states, final_states;
+    bool ok;
+  };
+  const SwitchState ONGOING = SwitchState::ONGOING, DONE = SwitchState::DONE, ERROR = SwitchState::ERROR;
+  const Case cases[] = {
+    { "the whole switch finishes", false, 0.0, { { "", ONGOING } }, { { "", DONE } },
+      { STOPPED, WAITING, WAITING }, { STOPPED, RUNNING, RUNNING }, true },
+    { "the whole switch fails", false, 0.0, { { "", ONGOING } }, { { "", ERROR } },
+      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, false },
+    { "the whole switch takes too long", false, 0.1, { { "", ONGOING } }, { { "", ONGOING } },
+      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, false },
+    { "as soon as possible, each when its joints are ready", true, 0.0,
+      { { "", ONGOING }, { "b", DONE }, { "c", ONGOING } }, { { "", ONGOING }, { "b", DONE }, { "c", DONE } },
+      { STOPPED, RUNNING, WAITING }, { STOPPED, RUNNING, RUNNING }, true },
+    { "as soon as possible, one fails", true, 0.0, { { "", ONGOING }, { "b", DONE }, { "c", ONGOING } },
+      { { "", ONGOING }, { "b", DONE }, { "c", ERROR } }, { STOPPED, RUNNING, WAITING },
+      { STOPPED, RUNNING, ABORTED }, false },
+  };
+  const Names names = { "a", "b", "c" };
+  for (const Case& c : cases)
+  {
+    Rig rig;
+    rig.load(names);
+    ASSERT_TRUE(rig.switchControllers({ "a" }, {}));
+    const auto report = [&](const std::map<std::string, SwitchState>& results) {
+      rig.robot_.switch_result = results.at("");
+      rig.robot_.controller_results = results;
+    };
+    // The manager is busy with the request meanwhile: the states are read from the controllers themselves.
+    std::vector<const ControllerBase*> controllers;
+    for (const std::string& name : names)
+    {
+      controllers.push_back(rig.cm_.getControllerByName(name));
+    }
+    const auto states = [&] {
+      std::vector<int> result;
+      for (const ControllerBase* controller : controllers)
+      {
+        result.push_back(controller->getState());
+      }
+      return result;
+    };
+    report(c.during);
+    auto request = std::async(std::launch::async, [&] {
+      return rig.cm_.switchController({ "b", "c" }, { "a" }, STRICT, c.start_asap, c.timeout);
+    });
+    for (int i = 0; i < 2000 && states() != c.waiting_states; ++i)
+    {
+      rig.cycle();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_EQ(states(), c.waiting_states) << c.what;
+    EXPECT_EQ(request.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << c.what << ": not done yet";
+
+    report(c.after);
+    while (request.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    {
+      rig.cycle();
+    }
+    EXPECT_EQ(request.get(), c.ok) << c.what;
+    EXPECT_EQ(rig.states(names), c.final_states) << c.what;
+    if (!c.ok)
+    {
+      EXPECT_NE(rig.errors_.text().find("the robot hardware did not finish switching for"), std::string::npos)
+          << c.what;
+    }
+  }
+}
+
+TEST(ControllerManagerTest, AnAbortedControllerCanBeStartedAgain)
+{
+  Rig rig;
+  rig.load({ "a" });
+  rig.robot_.switch_result = SwitchState::ERROR;
+  EXPECT_FALSE(rig.switchControllers({ "a" }, {}));
+  EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ ABORTED });
+  rig.robot_.switch_result = SwitchState::DONE;
+  EXPECT_TRUE(rig.switchControllers({ "a" }, {})) << "an aborted controller does not count as running";
+  EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ RUNNING });
+}
+
 /// A controller that the test loader makes; it claims nothing.
 class LoaderController : public controller_interface::Controller<EventLog>
 {

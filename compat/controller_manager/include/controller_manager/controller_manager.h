@@ -55,7 +55,9 @@ public:
   /// strictness STRICT refuses the whole switch for any unknown, already running or not running name;
   /// BEST_EFFORT (also 0) skips such names. Refused, after an ERROR, also on a resource conflict among the
   /// controllers that would run, when the robot's prepareSwitch() says no, or when timeout (seconds; 0 or less:
-  /// none) passes before the control loop takes the switch. start_asap changes nothing: starting is immediate.
+  /// none) passes before the control loop takes the switch. The controllers start once the robot's
+  /// switchResult() is DONE (with start_asap, each once its own is) and wait meanwhile; on ERROR, or when timeout
+  /// passes first, they are aborted and the switch fails after an ERROR naming them.
   bool switchController(const std::vector<std::string>& start_controllers,
                         const std::vector<std::string>& stop_controllers, int strictness, bool start_asap = false,
                         double timeout = 0.0);
@@ -74,7 +76,8 @@ private:
   ControllerLoaderInterface* findLoader(const std::string& type);
   /// switchController() for a caller that holds services_mutex_.
   bool switchLocked(const std::vector<std::string>& start_controllers,
-                    const std::vector<std::string>& stop_controllers, int strictness, double timeout);
+                    const std::vector<std::string>& stop_controllers, int strictness, bool start_asap,
+                    double timeout);
   /// Stops and unloads every controller when force_kill, then reloads the plug-in libraries; refused while
   /// controllers are loaded otherwise.
   bool reloadControllerLibraries(bool force_kill);
