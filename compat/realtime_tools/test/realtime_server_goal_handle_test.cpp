@@ -13,6 +13,8 @@
 
 #include <realtime_tools/realtime_server_goal_handle.h>
 
+#include "eventually.h"
+
 using actionlib::SimpleClientGoalState;
 using Server = actionlib::ActionServer<actionlib::TestAction>;
 using Client = actionlib::SimpleActionClient<actionlib::TestAction>;
@@ -20,21 +22,6 @@ using RealtimeGoal = realtime_tools::RealtimeServerGoalHandle<actionlib::TestAct
 
 namespace
 {
-/// Polls condition for up to five seconds; true once it holds.
-bool eventually(const std::function<bool()>& condition)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() > deadline)
-    {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 /// An action server that accepts every goal and keeps its handle (a cancel only marks it preempting), and a
 /// client of it.
 class GoalHandleTest : public ::testing::Test
