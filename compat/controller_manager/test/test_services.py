@@ -194,6 +194,14 @@ class Tool(ManagerTestCase):
         self.assertEqual(status, 0, output)
         self.assertEqual(self.states(), {})
 
+    def test_reload_can_restore_the_controllers(self):
+        self.client.load(JSC)
+        self.client.load(POSITION)
+        self.client.switch(start=[JSC])
+        status, output = self.tool('reload-libraries', '--restore')
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.states(), {JSC: 'running', POSITION: 'initialized'})
+
 
 class Unspawner(ManagerTestCase):
     def unspawner(self, *args):

@@ -76,14 +76,5 @@ def stop_controllers(names):
 def reload_libraries(force_kill=False, restore=False):
     """Reloads the controller libraries; with force_kill, the loaded controllers are stopped and unloaded first,
     and with restore as well, loaded again afterwards, those that ran started again."""
-    def reload(client):
-        before = client.controllers()
-        client.reload_libraries(force_kill)
-        if restore:
-            for controller in before:
-                client.load(controller.name)
-            running = [controller.name for controller in before if controller.state == 'running']
-            if running:
-                client.switch(start=running, strictness=STRICT)
-
-    return _attempt(reload, 'Successfully reloaded libraries', 'Error when reloading libraries')
+    return _attempt(lambda client: client.reload_libraries(force_kill, restore), 'Successfully reloaded libraries',
+                    'Error when reloading libraries')
