@@ -327,6 +327,16 @@ controller_interface::ControllerBase* ControllerManager::getControllerByName(con
   return loaded == nullptr ? nullptr : loaded->c.get();
 }
 
+void ControllerManager::getControllerNames(std::vector<std::string>& names)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  names.clear();
+  for (const LoadedController& loaded : controllers_)
+  {
+    names.push_back(loaded.info.name);
+  }
+}
+
 LoadedController* ControllerManager::findController(const std::string& name)
 {
   const auto found = std::find_if(controllers_.begin(), controllers_.end(),

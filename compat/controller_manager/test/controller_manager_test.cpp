@@ -334,8 +334,14 @@ TEST(ControllerManagerTest, UnloadsOnlyLoadedControllersThatDoNotRun)
             std::string::npos);
 
   ASSERT_TRUE(rig.switchControllers({}, { "a" }));
+  rig.load({ "b" });
+  Names loaded{ "stale" };
+  rig.cm_.getControllerNames(loaded);
+  EXPECT_EQ(loaded, (Names{ "a", "b" }));
   EXPECT_TRUE(rig.cm_.unloadController("a"));
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ -1 });
+  rig.cm_.getControllerNames(loaded);
+  EXPECT_EQ(loaded, Names{ "b" });
   rig.cycle();
   EXPECT_TRUE(rig.cm_.loadController("a")) << "the name is free again";
 }

@@ -65,6 +65,9 @@ public:
   /// The loaded controller of that name, or nullptr; not for the control loop.
   controller_interface::ControllerBase* getControllerByName(const std::string& name);
 
+  /// Replaces names with those of the loaded controllers, in load order; not for the control loop.
+  void getControllerNames(std::vector<std::string>& names);
+
   /// Adds a source of controllers beside the plug-ins of controller_interface::ControllerBase; a type that
   /// several loaders declare comes from the first registered.
   void registerControllerLoader(ControllerLoaderInterfaceSharedPtr controller_loader);
