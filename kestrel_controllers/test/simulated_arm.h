@@ -60,13 +60,6 @@ public:
     }
   }
 
-  /// Sets `controller` up on this arm as a controller manager does; `claims` gets what it claims.
-  bool setUp(controller_interface::ControllerBase& controller, ros::NodeHandle& root, ros::NodeHandle& nh,
-             controller_interface::ControllerBase::ClaimedResources& claims)
-  {
-    return controller.initRequest(this, root, nh, claims);
-  }
-
   /// Starts `controller` (set up on this arm) on the loop thread and keeps updating it.
   void run(controller_interface::ControllerBase& controller)
   {
