@@ -10,6 +10,7 @@
 #include <controller_interface/controller.h>
 #include <hardware_interface/joint_command_interface.h>
 #include <hardware_interface/joint_state_interface.h>
+#include <hardware_interface/posvel_command_interface.h>
 #include <hardware_interface/robot_hw.h>
 
 namespace
@@ -155,6 +156,50 @@ TEST_F(ControllerTest, RecordsExactlyOneEntryWithTheClaimsOfItsOwnInit)
     EXPECT_EQ(claimed_[0].hardware_interface, c.interface) << c.what;
     EXPECT_EQ(claimed_[0].resources, c.claims) << c.what;
   }
+}
+
+/// Written the way generic controllers (the stock trajectory controller, say) are: the handle type comes from the
+/// interface type, and the interface's name from the controller.
+template <class HardwareInterface>
+class GenericController : public controller_interface::Controller<HardwareInterface>
+{
+public:
+  typedef typename HardwareInterface::ResourceHandleType JointHandle;
+
+  bool init(HardwareInterface* hw, ros::NodeHandle& /*controller_nh*/) override
+  {
+    handles.push_back(hw->getHandle("j1"));
+    interface_type = this->getHardwareInterfaceType();
+    return true;
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+
+  /// The handles taken in init().
+  std::vector<JointHandle> handles;
+  /// The interface type as init() found it named.
+  std::string interface_type;
+};
+
+TEST_F(ControllerTest, AGenericControllerWorksThroughThePositionVelocityInterface)
+{
+  double state = 0.0, position = 0.0, velocity = 0.0;
+  hardware_interface::PosVelJointInterface posvel;
+  posvel.registerHandle(hardware_interface::PosVelJointHandle(
+      hardware_interface::JointStateHandle("j1", &state, &state, &state), &position, &velocity));
+  hardware_interface::RobotHW robot;
+  robot.registerInterface(&posvel);
+  GenericController<hardware_interface::PosVelJointInterface> controller;
+  ASSERT_TRUE(initialize(controller, robot));
+  EXPECT_EQ(controller.interface_type, "hardware_interface::PosVelJointInterface");
+  ASSERT_EQ(claimed_.size(), 1u);
+  EXPECT_EQ(claimed_[0].hardware_interface, "hardware_interface::PosVelJointInterface");
+  EXPECT_EQ(claimed_[0].resources, std::set<std::string>{ "j1" });
+  controller.handles.at(0).setCommand(0.5, -0.25);
+  EXPECT_EQ(position, 0.5);
+  EXPECT_EQ(velocity, -0.25);
 }
 
 TEST(Controller, NamesItsInterfaceTypeAsTheClaimsDo)
