@@ -28,9 +28,10 @@ def pick(candidates, free):
     raise RuntimeError('none of %s..%s is free' % (candidates[0], candidates[-1]))
 
 
-def free_robot_address():
-    return pick(ROBOT_ADDRESSES, lambda a: all(robot_session.port_is_free(a, p) for p in
-                                               (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)))
+def free_robot_address(taken=()):
+    """A robot address whose ports are free, other than those taken by the caller's other robots."""
+    return pick(ROBOT_ADDRESSES, lambda a: a not in taken and all(
+        robot_session.port_is_free(a, p) for p in (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)))
 
 
 class RosTestCase(unittest.TestCase):
