@@ -27,9 +27,11 @@ def install_prefix():
 
 
 def install_environment(prefix, home):
-    """The environment of a fresh shell that sourced only the install space's setup.bash."""
+    """The environment of a fresh shell that sourced only the install space, on top of the system. (Its setup.bash
+    would also source the workspaces that were set up when the build was configured, the devel space among them
+    when it was configured from a shell that had sourced it.)"""
     clean = {'PATH': '/usr/bin:/bin', 'HOME': home, 'LANG': 'C.UTF-8'}
-    dump = subprocess.run(['bash', '-c', 'source "$0" && env -0', os.path.join(prefix, 'setup.bash')], env=clean,
+    dump = subprocess.run(['bash', '-c', 'source "$0" && env -0', os.path.join(prefix, 'local_setup.bash')], env=clean,
                           check=True, stdout=subprocess.PIPE).stdout
     return dict(entry.split('=', 1) for entry in dump.decode().split('\0') if '=' in entry)
 
@@ -77,6 +79,7 @@ class InstallSpaceTest(support.RosTestCase):
                  'share/kestrel_rtde_driver/config/kestrel_controllers.yaml',
                  'share/kestrel_rtde_driver/urdf/kestrel_arm.urdf',
                  'share/kestrel_rtde_driver/resources/ros_control.script',
+                 'share/kestrel_rtde_driver/rviz/kestrel_arm.rviz',
                  'share/kestrel_robot_sim/launch/sim_bringup.launch',
                  'share/kestrel_controllers/controller_plugins.xml',
                  'lib/libkestrel_hardware_interface.so',
@@ -84,7 +87,8 @@ class InstallSpaceTest(support.RosTestCase):
                  'lib/libkestrel_controllers.so']
         programs = ['share/kestrel_rtde_driver/scripts/prefix_urdf',
                     'lib/kestrel_rtde_driver/kestrel_hardware_interface',
-                    'lib/kestrel_robot_sim/kestrel_robot_sim']
+                    'lib/kestrel_robot_sim/kestrel_robot_sim',
+                    'lib/kestrel_robot_sim/cell_frames']
         for path in files + programs:
             with self.subTest(path):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)), path)
