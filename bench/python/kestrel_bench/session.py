@@ -70,7 +70,8 @@ class Bench:
         self.children = []
         self.runs = 0
         with open(os.path.join(DRIVER_DIR, 'config', 'kestrel_controllers.yaml')) as config:
-            self.set_params('/', yaml.safe_load(config))
+            # As the bring-up loads it for an arm without a frame prefix.
+            self.set_params('/', yaml.safe_load(config.read().replace('$(arg tf_prefix)', '')))
         resources = os.path.join(DRIVER_DIR, 'resources')
         self.set_params(NODE + '/', {
             'script_file': os.path.join(resources, 'ros_control.script'),
