@@ -19,6 +19,11 @@ ROBOT_ADDRESSES = ['127.0.9.%d' % i for i in range(1, 200)]
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
 
 
+def joints_of(answer):
+    """The positions of the robot dashboard's "joints" answer."""
+    return [float(q) for q in answer.split(None, 1)[-1].split(',')]
+
+
 def pick(candidates, free):
     """A candidate for which free() holds, tried from a random start so that parallel runs rarely meet."""
     start = random.randrange(len(candidates))
@@ -51,6 +56,16 @@ class RosTestCase(unittest.TestCase):
             child.stop()
 
     @classmethod
+    def join_graph(cls, name):
+        """Makes the test process a node (name, made unique) of the class's graph, with a TF buffer that listens."""
+        import rospy
+        import tf2_ros
+        os.environ.update(cls.env)
+        rospy.init_node(name, anonymous=True, disable_signals=True)
+        cls.tf = tf2_ros.Buffer()
+        cls.tf_listener = tf2_ros.TransformListener(cls.tf)
+
+    @classmethod
     def start(cls, name, argv):
         child = robot_session.Child(name, argv, cls.env, cls.log_dir)
         cls.children.append(child)
@@ -72,6 +87,13 @@ class RosTestCase(unittest.TestCase):
         """rosservice call, with the answer parsed from its YAML."""
         args = ['rosservice', 'call', service] + ([request] if request else [])
         return yaml.safe_load(self.run_tool(*args))
+
+    def send_trajectory(self, ns, joints, target, seconds):
+        """A one-point trajectory to the trajectory controller of the arm in namespace ns ('' for one alone)."""
+        self.run_tool('rostopic', 'pub', '-1', ns + '/scaled_pos_joint_traj_controller/command',
+                      'trajectory_msgs/JointTrajectory',
+                      '{joint_names: [%s], points: [{positions: [%s], time_from_start: {secs: %d}}]}'
+                      % (', '.join(joints), ', '.join(repr(q) for q in target), seconds))
 
     def echo(self, topic):
         """One message of a topic through rostopic echo, parsed from its YAML."""

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
-from support import JOINTS, NODE, robot_session
+from support import JOINTS, NODE, joints_of, robot_session
 
 # Joint positions in rad, each a trajectory of MOVE_SECONDS away from the one before.
 POSITIONS = [
@@ -47,12 +47,7 @@ class ArmViewTest(support.RosTestCase):
                                          cls.screen.environment(cls.env), cls.log_dir)
         cls.children.append(cls.launch)
         cls.dashboard = robot_session.Dashboard.when_up(cls.robot)
-        import rospy
-        import tf2_ros
-        os.environ.update(cls.env)
-        rospy.init_node('arm_view_test', anonymous=True, disable_signals=True)
-        cls.tf = tf2_ros.Buffer()
-        cls.tf_listener = tf2_ros.TransformListener(cls.tf)
+        cls.join_graph('arm_view_test')
 
     @classmethod
     def tearDownClass(cls):
@@ -94,14 +89,10 @@ class ArmViewTest(support.RosTestCase):
 
         for target in POSITIONS:
             with self.subTest(target=target):
-                self.run_tool('rostopic', 'pub', '-1', '/scaled_pos_joint_traj_controller/command',
-                              'trajectory_msgs/JointTrajectory',
-                              '{joint_names: [%s], points: [{positions: [%s], time_from_start: {secs: %d}}]}'
-                              % (', '.join(JOINTS), ', '.join(repr(q) for q in target), MOVE_SECONDS))
+                self.send_trajectory('', JOINTS, target, MOVE_SECONDS)
                 robot_session.wait_for(
-                    lambda: all(abs(q - t) < 1e-3 for q, t in
-                                zip([float(v) for v in self.dashboard('joints').split(None, 1)[-1].split(',')],
-                                    target)), 30, 'the arm to reach %s' % target)
+                    lambda: all(abs(q - t) < 1e-3 for q, t in zip(joints_of(self.dashboard('joints')), target)), 30,
+                    'the arm to reach %s' % target)
                 # Both frames follow the robot at their own rates: the description through joint_states.
                 try:
                     robot_session.wait_for(lambda: all(e < limit for e, limit in zip(disagreement(), (1e-3, 1e-3))),

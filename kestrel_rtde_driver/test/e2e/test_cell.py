@@ -11,17 +11,12 @@ import yaml
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
-from support import JOINTS, NODE, robot_session
+from support import JOINTS, NODE, joints_of, robot_session
 
 ARMS = ('left', 'right')
 SPACING = 1.2  # m between the bases, sim_cell.launch's default
 TRAJECTORY_CONTROLLER = 'scaled_pos_joint_traj_controller'
 FRAMES = ['base', 'link_1', 'link_2', 'link_3', 'link_4', 'link_5', 'link_6', 'tool0', 'tool0_controller']
-
-
-def joints_of(answer):
-    """The positions of the dashboard's "joints" answer."""
-    return [float(q) for q in answer.split(None, 1)[-1].split(',')]
 
 
 class CellTest(support.RosTestCase):
@@ -35,12 +30,7 @@ class CellTest(support.RosTestCase):
                                             'left_ip:=' + left, 'right_ip:=' + right])
         cls.dashboards = {'left': robot_session.Dashboard.when_up(left),
                           'right': robot_session.Dashboard.when_up(right)}
-        import rospy
-        import tf2_ros
-        os.environ.update(cls.env)
-        rospy.init_node('cell_test', anonymous=True, disable_signals=True)
-        cls.tf = tf2_ros.Buffer()
-        cls.tf_listener = tf2_ros.TransformListener(cls.tf)
+        cls.join_graph('cell_test')
 
     @classmethod
     def tearDownClass(cls):
@@ -97,10 +87,7 @@ class CellTest(support.RosTestCase):
         still = self.robot_joints('right')
         start = self.robot_joints('left')
         target = [q + 0.3 for q in start]
-        self.run_tool('rostopic', 'pub', '-1', '/left/%s/command' % TRAJECTORY_CONTROLLER,
-                      'trajectory_msgs/JointTrajectory',
-                      '{joint_names: [%s], points: [{positions: [%s], time_from_start: {secs: 1}}]}'
-                      % (', '.join('left_' + j for j in JOINTS), ', '.join(repr(q) for q in target)))
+        self.send_trajectory('/left', ['left_' + joint for joint in JOINTS], target, 1)
         deadline = time.monotonic() + 30
         while not all(abs(q - t) < 1e-3 for q, t in zip(self.robot_joints('left'), target)):
             self.assertLess(time.monotonic(), deadline, 'the left arm did not reach its target')

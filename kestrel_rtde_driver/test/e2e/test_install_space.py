@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import support  # noqa: E402
-from support import NODE, JOINTS, robot_session
+from support import JOINTS, NODE, joints_of, robot_session
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -105,15 +105,10 @@ class InstallSpaceTest(support.RosTestCase):
                                    'the robot program to run:\n' + launch.output())
             robot_session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in
                                    self.run_tool('rostopic', 'list'), 60, 'the trajectory controller')
-            self.run_tool('rostopic', 'pub', '-1', '/scaled_pos_joint_traj_controller/command',
-                          'trajectory_msgs/JointTrajectory',
-                          '{joint_names: [%s], points: [{positions: [%s], time_from_start: {secs: 1}}]}'
-                          % (', '.join(JOINTS), ', '.join(repr(q) for q in TARGET)))
-
-            def at_target():
-                joints = [float(q) for q in dashboard('joints').split(None, 1)[-1].split(',')]
-                return all(abs(q - t) < 1e-3 for q, t in zip(joints, TARGET))
-            robot_session.wait_for(at_target, 30, 'the arm to reach the target')
+            self.send_trajectory('', JOINTS, TARGET, 1)
+            robot_session.wait_for(
+                lambda: all(abs(q - t) < 1e-3 for q, t in zip(joints_of(dashboard('joints')), TARGET)), 30,
+                'the arm to reach the target')
         finally:
             dashboard.close()
 
