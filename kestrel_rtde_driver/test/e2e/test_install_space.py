@@ -87,6 +87,7 @@ class InstallSpaceTest(support.RosTestCase):
                  'lib/libkestrel_controllers.so']
         programs = ['share/kestrel_rtde_driver/scripts/prefix_urdf',
                     'lib/kestrel_rtde_driver/kestrel_hardware_interface',
+                    'lib/kestrel_rtde_driver/kestrel_dashboard_client',
                     'lib/kestrel_robot_sim/kestrel_robot_sim',
                     'lib/kestrel_robot_sim/cell_frames']
         for path in files + programs:
