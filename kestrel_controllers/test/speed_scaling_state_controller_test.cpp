@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <std_msgs/Float64.h>
 
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -12,17 +13,49 @@ namespace
 {
 const std::vector<std::string> joints = { "shoulder", "elbow" };
 
+/// The topic "speed_scaling" below a namespace, with every value received on it.
+class ScalingTopic
+{
+public:
+  explicit ScalingTopic(ros::NodeHandle& root)
+    : subscriber_(root.subscribe("speed_scaling", 100, &ScalingTopic::receive, this))
+  {
+  }
+
+  /// Waits up to 5 s for a publisher to connect.
+  void waitForPublisher() const
+  {
+    for (int i = 0; i < 100 && subscriber_.getNumPublishers() == 0; ++i)
+    {
+      ros::WallDuration(0.05).sleep();
+    }
+  }
+
+  /// The values received so far, oldest first.
+  std::vector<double> values() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_;
+  }
+
+private:
+  void receive(const std_msgs::Float64ConstPtr& msg)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.push_back(msg->data);
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<double> values_;
+  ros::Subscriber subscriber_;
+};
+
 TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
 {
   ros::NodeHandle root;
   ros::NodeHandle nh("/speed_scaling_state_controller");
   nh.setParam("publish_rate", 50.0);
-  std::mutex mutex;
-  std::vector<double> received;
-  ros::Subscriber sub = root.subscribe<std_msgs::Float64>("speed_scaling", 100, [&](const std_msgs::Float64ConstPtr& m) {
-    std::lock_guard<std::mutex> lock(mutex);
-    received.push_back(m->data);
-  });
+  ScalingTopic topic(root);
 
   kestrel_controllers::SpeedScalingStateController controller;
   SimulatedArm arm(joints);
@@ -33,20 +66,45 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   EXPECT_EQ(claims[0].hardware_interface, "kestrel_controllers::SpeedScalingInterface");
   EXPECT_TRUE(claims[0].resources.empty());
 
-  for (int i = 0; i < 100 && sub.getNumPublishers() == 0; ++i)
-  {
-    ros::WallDuration(0.05).sleep();
-  }
+  topic.waitForPublisher();
   arm.run(controller);
   ros::WallDuration(1.0).sleep();
   arm.setScaling(0.0);
   ros::WallDuration(0.2).sleep();
 
-  std::lock_guard<std::mutex> lock(mutex);
+  const std::vector<double> received = topic.values();
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received.front(), 0.42);
   EXPECT_EQ(received.back(), 0.0);
   EXPECT_NEAR(received.size(), 60, 10);  // 1.2 s at 50 Hz
+}
+
+TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
+{
+  ros::NodeHandle root("/not_finite");
+  ros::NodeHandle nh("/not_finite/speed_scaling_state_controller");
+  nh.setParam("publish_rate", 100.0);
+  ScalingTopic topic(root);
+
+  kestrel_controllers::SpeedScalingStateController controller;
+  SimulatedArm arm(joints);
+  arm.setScaling(std::numeric_limits<double>::quiet_NaN());
+  controller_interface::ControllerBase::ClaimedResources claims;
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
+  topic.waitForPublisher();
+  arm.run(controller);
+  ros::WallDuration(0.3).sleep();
+  arm.setScaling(0.7);
+  ros::WallDuration(0.2).sleep();
+  arm.setScaling(std::numeric_limits<double>::infinity());
+  ros::WallDuration(0.2).sleep();
+
+  const std::vector<double> received = topic.values();
+  ASSERT_FALSE(received.empty());
+  for (double value : received)
+  {
+    EXPECT_EQ(value, 0.7);
+  }
 }
 
 TEST(SpeedScalingStateController, RefusesToStartWithoutAPublishRate)
