@@ -16,6 +16,9 @@ import robot_session  # noqa: E402
 NODE = '/kestrel_hardware_interface'
 MASTER_PORTS = range(11910, 12000)
 ROBOT_ADDRESSES = ['127.0.9.%d' % i for i in range(1, 200)]
+# Outside every range that tests and benchmarks start robots on: nothing ever listens there, also while other
+# tests run in parallel.
+NO_ROBOT_ADDRESS = '127.0.8.1'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
 
 
