@@ -53,6 +53,7 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , on_program_state_(std::move(on_program_state))
   , wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
   , send_failed_(false)
+  , dropped_(false)
   , last_stop_(ProgramStop::NONE)
   , stop_(false)
   , connected_(false)
@@ -126,8 +127,9 @@ void CommandChannel::dropProgram()
   std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
   if (connection_.isOpen())
   {
-    // The robot did not end it: the end that follows is a lost connection.
+    // The robot did not end it: the end that follows is the robot's loss.
     send_failed_ = true;
+    dropped_ = true;
     connection_.shutdown();
   }
 }
@@ -183,7 +185,7 @@ void CommandChannel::run()
       }
       else if (result.status != comm::ReadResult::Status::NOTHING)
       {
-        closeConnection(ProgramStop::CONNECTION_LOST);
+        closeConnection(dropped_ ? ProgramStop::ROBOT_LOST : ProgramStop::CONNECTION_LOST);
       }
     }
     if (entries[1].revents != 0)
@@ -214,6 +216,7 @@ void CommandChannel::acceptPending()
         std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
         connection_ = std::move(socket);
         send_failed_ = false;
+        dropped_ = false;
       }
       last_stop_ = ProgramStop::NONE;
       connected_ = true;
@@ -240,6 +243,10 @@ void CommandChannel::closeConnection(const ProgramStop stop)
   if (stop == ProgramStop::ENDED_ON_ROBOT)
   {
     ROS_INFO("Control program disconnected: the program ended on the robot");
+  }
+  else if (stop == ProgramStop::ROBOT_LOST)
+  {
+    ROS_ERROR("Control program disconnected: dropped with the lost connection to the robot");
   }
   else
   {

@@ -216,6 +216,8 @@ HardwareInterface::HardwareInterface()
   , pausing_ramp_up_increment_(0.01)
   , robot_program_running_(false)
   , controller_reset_necessary_(false)
+  , program_stop_(ProgramStop::NONE)
+  , controller_reset_allowed_(true)
   , controllers_initialized_(false)
   , stop_causes_(robot_status_)
   , handed_back_(false)
@@ -479,9 +481,12 @@ void HardwareInterface::updateRobotStatus(const bool sample_arrived)
   // Goals are taken only once the controllers have restarted on a program start: the restart would end them.
   observation.program_running = robot_program_running_ && !controller_reset_necessary_;
   observation.handed_back = handed_back_;
-  observation.how = kestrel_driver_->getProgramStop();
+  observation.how = program_stop_;
   observation.sample_arrived = sample_arrived;
   observation.robot_lost = kestrel_driver_->isRobotUnreachable() || now - last_sample_arrival_ > ROBOT_SILENCE_LIMIT;
+  // A restart in the cycle whose controllers first see the stop would come before their update, ending a goal as
+  // preempted instead of naming the cause: it waits for the next cycle.
+  controller_reset_allowed_ = !stop_causes_.wasRunning() && !observation.program_running;
   stop_causes_.update(observation);
 }
 
@@ -620,6 +625,11 @@ bool HardwareInterface::isRobotProgramRunning() const
 
 void HardwareInterface::handleRobotProgramState(bool program_running)
 {
+  KestrelDriver* driver = driverForCallbacks();
+  if (!program_running && driver != nullptr)
+  {
+    program_stop_ = driver->getProgramStop();
+  }
   if (!robot_program_running_ && program_running)
   {
     handed_back_ = false;
@@ -633,7 +643,7 @@ void HardwareInterface::handleRobotProgramState(bool program_running)
 
 bool HardwareInterface::shouldResetControllers()
 {
-  if (controller_reset_necessary_)
+  if (controller_reset_necessary_ && controller_reset_allowed_)
   {
     controller_reset_necessary_ = false;
     return true;

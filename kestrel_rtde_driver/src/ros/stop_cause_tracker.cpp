@@ -16,7 +16,7 @@ void StopCauseTracker::update(const ProgramObservation& now)
     {
       stopped_ = RobotStopCause::CONTROL_HANDED_BACK;
     }
-    else if (now.robot_lost || !now.sample_arrived)
+    else if (now.robot_lost || !now.sample_arrived || now.how == ProgramStop::ROBOT_LOST)
     {
       // A robot that dies closes the command connection as a program end would; only the silence tells them apart.
       stopped_ = RobotStopCause::ROBOT_CONNECTION_LOST;

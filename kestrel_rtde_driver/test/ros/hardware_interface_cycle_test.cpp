@@ -767,6 +767,8 @@ TEST(StopCause, IsNoneExactlyWhileTheProgramRunsAndNamesWhatEndedIt)
       RobotStopCause::COMMAND_CONNECTION_LOST },
     { "a restart after a stop", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false }, running },
       RobotStopCause::NONE },
+    { "dropped with the robot's connection, samples already back",
+      { running, { false, false, ProgramStop::ROBOT_LOST, true, false } }, RobotStopCause::ROBOT_CONNECTION_LOST },
   };
   for (const Case& c : cases)
   {
@@ -810,4 +812,52 @@ TEST_F(CycleTest, AStartedProgramCountsAsRunningOnlyAfterTheControllersRestarted
   EXPECT_TRUE(hw_->shouldResetControllers());
   readSample(fullSample());
   EXPECT_TRUE(hw_->robot_status_.isProgramRunning());
+}
+
+TEST_F(CycleTest, AProgramThatEndsAndStartsAgainBetweenTwoCyclesIsSeenStoppedBeforeTheControllersRestart)
+{
+  using kestrel_controllers::RobotStopCause;
+  hw_->driver_ready_ = true;
+  hw_->handleRobotProgramState(true);
+  readSample(fullSample());
+  EXPECT_TRUE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  ASSERT_TRUE(hw_->robot_status_.isProgramRunning());
+  EXPECT_FALSE(hw_->shouldResetControllers());
+
+  // A reconnection drops the program and sends it again; the new one connects before the next cycle, which
+  // clears the driver's record of the end.
+  driverScript().program_stop = kestrel_driver::ProgramStop::ROBOT_LOST;
+  hw_->handleRobotProgramState(false);
+  driverScript().program_stop = kestrel_driver::ProgramStop::NONE;
+  hw_->handleRobotProgramState(true);
+
+  // The controllers' update of this cycle ends a goal naming the cause; a restart now would come before it.
+  readSample(fullSample());
+  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
+  EXPECT_FALSE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  EXPECT_FALSE(hw_->robot_status_.isProgramRunning());
+  EXPECT_TRUE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  EXPECT_TRUE(hw_->robot_status_.isProgramRunning());
+}
+
+TEST_F(CycleTest, AProgramStartReportedAfterACycleSawTheProgramRunningRestartsNoControllerInThatCycle)
+{
+  hw_->handleRobotProgramState(true);
+  readSample(fullSample());
+  EXPECT_TRUE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  ASSERT_TRUE(hw_->robot_status_.isProgramRunning());
+
+  // End and start land between this cycle's read and its controller update.
+  hw_->handleRobotProgramState(false);
+  hw_->handleRobotProgramState(true);
+  EXPECT_FALSE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  EXPECT_FALSE(hw_->robot_status_.isProgramRunning());
+  EXPECT_FALSE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  EXPECT_TRUE(hw_->shouldResetControllers());
 }

@@ -49,7 +49,7 @@ public:
   /// Whether the program is connected, or its connection closed less than within ago.
   bool programRanWithin(std::chrono::steady_clock::duration within) const;
   /// Closes the program's connection, which a robot that went away without a word may have left open; the
-  /// channel's thread reports the stop as usual.
+  /// channel's thread reports the stop as usual, as ROBOT_LOST.
   void dropProgram();
 
 private:
@@ -73,6 +73,8 @@ private:
   /// A frame could not be sent or the node dropped the program: the end that follows is a lost connection, not the
   /// robot's doing.
   std::atomic<bool> send_failed_;
+  /// dropProgram closed the connection: the end that follows is the robot's loss.
+  std::atomic<bool> dropped_;
   std::atomic<ProgramStop> last_stop_;
   std::atomic<bool> stop_;
   /// Whether a program is connected, and since when it is not (steady clock, ns).

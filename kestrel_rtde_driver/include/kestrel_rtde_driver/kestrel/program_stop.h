@@ -6,9 +6,10 @@ namespace kestrel_driver
 /// How the control program's command connection last ended.
 enum class ProgramStop
 {
-  NONE,            ///< It has not ended since the program last connected (or no program has connected yet).
-  ENDED_ON_ROBOT,  ///< The robot closed it: the program ended there (stop, watchdog, end frame).
-  CONNECTION_LOST  ///< It broke: a socket error, a reset, or a frame that could not be sent.
+  NONE,             ///< It has not ended since the program last connected (or no program has connected yet).
+  ENDED_ON_ROBOT,   ///< The robot closed it: the program ended there (stop, watchdog, end frame).
+  CONNECTION_LOST,  ///< It broke: a socket error, a reset, or a frame that could not be sent.
+  ROBOT_LOST        ///< The driver dropped it: the robot's connection was lost, and the program went with it.
 };
 }  // namespace kestrel_driver
 

@@ -213,6 +213,12 @@ protected:
   ros::Publisher program_state_pub_;
   /// The controllers must be restarted at the next update.
   std::atomic<bool> controller_reset_necessary_;
+  /// How the program last stopped, taken when its end is reported: a successor that connects before the next
+  /// cycle clears the driver's own record.
+  std::atomic<ProgramStop> program_stop_;
+  /// The controllers may be restarted in this cycle: the last cycle's already saw the program not running, so a
+  /// goal it held has ended naming the cause rather than being ended by the restart.
+  bool controller_reset_allowed_;
   /// A first controller switch has been prepared.
   bool controllers_initialized_;
   /// The robot's address.
@@ -237,7 +243,7 @@ protected:
   /// A run of cycles whose joint command no frame can carry.
   FaultEpisode unsendable_commands_;
 
-private:
+protected:
   /// The driver for a callback thread, or null while init has not yet built it.
   KestrelDriver* driverForCallbacks() const;
 

@@ -12,7 +12,7 @@ struct ProgramObservation
 {
   bool program_running;  ///< the node may command the robot: the program is connected and control not handed back
   bool handed_back;      ///< "hand_back_control" ended the node's control since the program last started
-  ProgramStop how;       ///< how the program's command connection last ended
+  ProgramStop how;       ///< how the program's command connection last ended, kept past a successor's connect
   bool sample_arrived;   ///< this cycle's read got a sample, usable or not
   bool robot_lost;       ///< the robot does not answer on RTDE: a reconnection failed or samples stay away too long
 };
@@ -30,6 +30,11 @@ public:
 
   /// Takes one cycle's observation; allocates nothing, locks nothing.
   void update(const ProgramObservation& now);
+  /// The program ran in the last observation, so the controllers may hold a goal that has not seen it stop.
+  bool wasRunning() const
+  {
+    return was_running_;
+  }
 
 private:
   kestrel_controllers::RobotStatus& status_;
