@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 using actionlib::SimpleClientGoalState;
 using control_msgs::FollowJointTrajectoryGoal;
@@ -38,11 +39,12 @@ FollowJointTrajectoryGoal bentGoal()
   return goal;
 }
 
-/// How many of `cycles` moved the arm: the time a motion took, in cycles, whatever the load of the machine.
-std::size_t movingCycles(const std::vector<SimulatedArm::Cycle>& cycles)
+/// How many of `cycles` from `from` on moved the arm: the time a motion took, in cycles, whatever the load of the
+/// machine.
+std::size_t movingCycles(const std::vector<SimulatedArm::Cycle>& cycles, std::size_t from = 0)
 {
   std::size_t moving = 0;
-  for (std::size_t i = 1; i < cycles.size(); ++i)
+  for (std::size_t i = from + 1; i < cycles.size(); ++i)
   {
     moving += cycles[i].position != cycles[i - 1].position;
   }
@@ -105,6 +107,13 @@ protected:
     EXPECT_TRUE(client->waitForResult(ros::Duration(at_most)));
   }
 
+  /// Waits until the arm has moved in `count` cycles from cycle `from` on: that far into a goal's motion.
+  void waitForMotion(std::size_t count, std::size_t from = 0)
+  {
+    ASSERT_TRUE(arm.waitUntil([&](const auto& cycles) { return movingCycles(cycles, from) >= count; }))
+        << "the arm has not moved for " << count << " cycles";
+  }
+
   /// The cycles from `from` on.
   std::vector<SimulatedArm::Cycle> cyclesFrom(std::size_t from) const
   {
@@ -144,11 +153,11 @@ TEST_F(ControllerTest, PauseStopsTheMotionAndPlayFinishesOnTheSamePath)
   const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
 
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.4).sleep();
+  waitForMotion(200, back);  // 0.4 s into the motion
   arm.setScaling(0.0);
-  ros::WallDuration(0.2).sleep();  // let it come to rest
+  ASSERT_TRUE(arm.waitForCycles(2));  // the cycle that reads the scaling of 0 stands still
   const std::vector<double> paused_at = arm.position();
-  ros::WallDuration(1.5).sleep();  // far longer than the goal time
+  ASSERT_TRUE(arm.waitForCycles(750));  // 1.5 s, far longer than the goal time
   EXPECT_EQ(arm.position(), paused_at);
   EXPECT_EQ(client->getState(), SimpleClientGoalState::ACTIVE);
 
@@ -161,9 +170,9 @@ TEST_F(ControllerTest, PauseStopsTheMotionAndPlayFinishesOnTheSamePath)
 TEST_F(ControllerTest, BlockedJointAbortsWithPathToleranceViolatedNamingTheJoint)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.2).sleep();
+  waitForMotion(100);
   arm.block(1);
-  EXPECT_TRUE(client->waitForResult(ros::Duration(5.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
   EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::PATH_TOLERANCE_VIOLATED);
   const std::string& why = client->getResult()->error_string;
@@ -174,12 +183,12 @@ TEST_F(ControllerTest, BlockedJointAbortsWithPathToleranceViolatedNamingTheJoint
 TEST_F(ControllerTest, RestartHoldsThePositionTheArmWasMovedToUntilANewGoalComes)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.3).sleep();
+  waitForMotion(150);
   const std::vector<double> moved = { -0.2, 0.25, 0.4 };
   const std::size_t restarted = arm.restartAt(moved);
-  ros::WallDuration(0.5).sleep();
+  ASSERT_TRUE(arm.waitForCycles(250));
   const std::vector<SimulatedArm::Cycle> after = cyclesFrom(restarted);
-  ASSERT_GT(after.size(), 100u);
+  ASSERT_GE(after.size(), 250u);
   for (const SimulatedArm::Cycle& c : after)
   {
     for (std::size_t j = 0; j < joints.size(); ++j)
@@ -188,7 +197,7 @@ TEST_F(ControllerTest, RestartHoldsThePositionTheArmWasMovedToUntilANewGoalComes
       ASSERT_NEAR(c.position[j], moved[j], 1e-6);
     }
   }
-  EXPECT_TRUE(client->waitForResult(ros::Duration(1.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
 }
 
@@ -232,12 +241,12 @@ TEST_F(ControllerTest, InvalidGoalsAreRejectedWithTheirErrorCodes)
 TEST_F(ControllerTest, CancelRampsToAStopWithoutAJump)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.45).sleep();
+  waitForMotion(225);  // half way
   const std::size_t canceled = arm.cycles().size();
   client->cancelGoal();
-  EXPECT_TRUE(client->waitForResult(ros::Duration(2.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
-  ros::WallDuration(0.5).sleep();
+  ASSERT_TRUE(arm.waitForCycles(250));  // the stop ramp lasts 150 cycles
   const std::vector<SimulatedArm::Cycle> after = cyclesFrom(canceled);
   double largest_step = 0.0;
   for (std::size_t i = 1; i < after.size(); ++i)
@@ -252,17 +261,35 @@ TEST_F(ControllerTest, CancelRampsToAStopWithoutAJump)
 TEST_F(ControllerTest, TrajectoryOnTheCommandTopicMovesTheArmAndStateIsPublished)
 {
   ros::NodeHandle nh(ns);
-  control_msgs::JointTrajectoryControllerStateConstPtr state;
+  std::mutex mutex;
+  control_msgs::JointTrajectoryControllerStateConstPtr latest;
   ros::Subscriber sub = nh.subscribe<control_msgs::JointTrajectoryControllerState>(
-      "state", 1, [&state](const control_msgs::JointTrajectoryControllerStateConstPtr& msg) { state = msg; });
+      "state", 1, [&](const control_msgs::JointTrajectoryControllerStateConstPtr& msg) {
+        std::lock_guard<std::mutex> lock(mutex);
+        latest = msg;
+      });
+  const auto lastState = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return latest;
+  };
   ros::Publisher pub = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
   for (int i = 0; i < 100 && pub.getNumSubscribers() == 0; ++i)
   {
     ros::WallDuration(0.05).sleep();
   }
   pub.publish(bentGoal().trajectory);
-  ros::WallDuration(1.5).sleep();
-  EXPECT_NEAR(arm.position()[0], 0.6, 1e-3);
+  const auto arrived = [](const std::vector<double>& position) { return std::abs(position[0] - 0.6) < 1e-3; };
+  EXPECT_TRUE(arm.waitUntil([&](const auto& cycles) { return !cycles.empty() && arrived(cycles.back().position); }));
+  // The state of a cycle at the end of the trajectory, once it has come through.
+  const auto atTheEnd = [&](const control_msgs::JointTrajectoryControllerStateConstPtr& state) {
+    return state && arrived(state->actual.positions) && std::abs(state->desired.positions[2] - 0.1) < 1e-9;
+  };
+  control_msgs::JointTrajectoryControllerStateConstPtr state = lastState();
+  for (int i = 0; i < 3000 && !atTheEnd(state); ++i)
+  {
+    ros::WallDuration(0.01).sleep();
+    state = lastState();
+  }
   ASSERT_TRUE(state);
   EXPECT_EQ(state->joint_names, joints);
   EXPECT_NEAR(state->actual.positions[0], 0.6, 1e-3);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <std_msgs/Float64.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -33,20 +34,45 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   EXPECT_EQ(claims[0].hardware_interface, "kestrel_controllers::SpeedScalingInterface");
   EXPECT_TRUE(claims[0].resources.empty());
 
+  const auto messages = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received.size();
+  };
   for (int i = 0; i < 100 && sub.getNumPublishers() == 0; ++i)
   {
     ros::WallDuration(0.05).sleep();
   }
-  arm.run(controller);
-  ros::WallDuration(1.0).sleep();
-  arm.setScaling(0.0);
-  ros::WallDuration(0.2).sleep();
+
+  // 1.2 s at 500 Hz on the loop's clock, the scaling dropping to 0 after 1 s. A message is due every tenth cycle;
+  // before each due cycle the test waits until the previous message has arrived, so the publisher's thread is free
+  // again however loaded the machine is, and a busy lock only ever delays a message by a cycle or two.
+  const ros::Time start(100.0);
+  ASSERT_TRUE(controller.startRequest(start));
+  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(30.0);
+  for (int i = 0; i <= 600; ++i)
+  {
+    if (i % 10 == 0)
+    {
+      while (messages() < static_cast<std::size_t>(i / 10) && ros::WallTime::now() < deadline)
+      {
+        ros::WallDuration(0.001).sleep();
+      }
+    }
+    if (i == 500)
+    {
+      arm.setScaling(0.0);
+    }
+    if (i < 600)
+    {
+      controller.updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
+    }
+  }
+  ros::WallDuration(0.1).sleep();  // room for a message too many
 
   std::lock_guard<std::mutex> lock(mutex);
-  ASSERT_FALSE(received.empty());
-  EXPECT_EQ(received.front(), 0.42);
-  EXPECT_EQ(received.back(), 0.0);
-  EXPECT_NEAR(received.size(), 60, 10);  // 1.2 s at 50 Hz
+  ASSERT_EQ(received.size(), 60u);
+  EXPECT_EQ(std::count(received.begin(), received.begin() + 50, 0.42), 50);
+  EXPECT_EQ(std::count(received.begin() + 50, received.end(), 0.0), 10);
 }
 
 TEST(SpeedScalingStateController, RefusesToStartWithoutAPublishRate)
