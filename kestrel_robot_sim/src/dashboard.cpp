@@ -2,6 +2,8 @@
 #include <kestrel_robot_sim/log.h>
 #include <kestrel_robot_sim/text.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace kestrel_robot_sim
@@ -9,6 +11,8 @@ namespace kestrel_robot_sim
 namespace
 {
 using Lock = std::lock_guard<PiMutex>;
+/// A program name may hold spaces; the line's length bounds it anyway.
+constexpr size_t kMaxProgramWords = 4096;
 
 std::string answer(const Reply& reply)
 {
@@ -61,6 +65,15 @@ const Dashboard::Command Dashboard::kCommands[] = {
   { "play", "", 0, 0, true, &Dashboard::play },
   { "pause", "", 0, 0, true, &Dashboard::pause },
   { "stop", "", 0, 0, true, &Dashboard::stop },
+  { "power", " on|off", 1, 1, true, &Dashboard::power },
+  { "brake", " release", 1, 1, true, &Dashboard::brake },
+  { "unlock", " protective stop", 2, 2, true, &Dashboard::unlock },
+  { "load", " PROGRAM", 1, kMaxProgramWords, true, &Dashboard::load },
+  { "robotmode", "", 0, 0, false, &Dashboard::robotMode },
+  { "safetymode", "", 0, 0, false, &Dashboard::safetyMode },
+  { "programState", "", 0, 0, false, &Dashboard::programState },
+  { "get", " loaded program", 2, 2, false, &Dashboard::getLoadedProgram },
+  { "protective_stop", "", 0, 0, true, &Dashboard::protectiveStop },
   { "speed_scaling", " X (0 to 1)", 1, 1, true, &Dashboard::speedScaling },
   { "speed_slider", " X (0 to 1)", 1, 1, true, &Dashboard::speedSlider },
   { "runtime_state", "", 0, 0, false, &Dashboard::runtimeState },
@@ -128,6 +141,88 @@ std::string Dashboard::stop(const Words&)
 {
   Lock lock(t_.mutex);
   return answer(t_.robot.stop());
+}
+
+std::string Dashboard::power(const Words& args)
+{
+  if (args[0] != "on" && args[0] != "off")
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  return answer(args[0] == "on" ? t_.robot.powerOn() : t_.robot.powerOff());
+}
+
+std::string Dashboard::brake(const Words& args)
+{
+  if (args[0] != "release")
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  return answer(t_.robot.releaseBrakes());
+}
+
+std::string Dashboard::unlock(const Words& args)
+{
+  if (args[0] != "protective" || args[1] != "stop")
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  return answer(t_.robot.unlockProtectiveStop());
+}
+
+std::string Dashboard::load(const Words& args)
+{
+  // Runs of white space inside the name count as one space.
+  std::string name(args[0]);
+  for (size_t i = 1; i < args.size(); ++i)
+  {
+    name += " " + std::string(args[i]);
+  }
+  Lock lock(t_.mutex);
+  return answer(t_.robot.loadProgram(name));
+}
+
+std::string Dashboard::robotMode(const Words&)
+{
+  Lock lock(t_.mutex);
+  const RobotMode mode = t_.robot.robotMode();
+  return "ok " + std::to_string(static_cast<int32_t>(mode)) + " " + modeName(mode);
+}
+
+std::string Dashboard::safetyMode(const Words&)
+{
+  Lock lock(t_.mutex);
+  const SafetyMode mode = t_.robot.safetyMode();
+  return "ok " + std::to_string(static_cast<int32_t>(mode)) + " " + modeName(mode);
+}
+
+std::string Dashboard::programState(const Words&)
+{
+  Lock lock(t_.mutex);
+  std::string state = stateName(t_.robot.state());
+  std::transform(state.begin(), state.end(), state.begin(), [](unsigned char c) { return std::toupper(c); });
+  const std::string& name = t_.robot.programName();
+  return "ok " + state + (name.empty() ? "" : " " + name);
+}
+
+std::string Dashboard::getLoadedProgram(const Words& args)
+{
+  if (args[0] != "loaded" || args[1] != "program")
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  const std::string& name = t_.robot.programName();
+  return name.empty() ? "error: no program loaded" : "ok " + name;
+}
+
+std::string Dashboard::protectiveStop(const Words&)
+{
+  Lock lock(t_.mutex);
+  return answer(t_.robot.protectiveStop());
 }
 
 std::string Dashboard::speedScaling(const Words& args)

@@ -100,6 +100,14 @@ void applyOption(Options& options, const std::string& option, const std::string&
     }
     options.seed = seed;
   }
+  else if (option == "--start-mode")
+  {
+    if (value != "running" && value != "power_off")
+    {
+      fail(option, value, "running or power_off");
+    }
+    options.start_powered_off = value == "power_off";
+  }
   else if (option == "--latency-log")
   {
     if (value.empty())
@@ -151,8 +159,8 @@ std::string usage()
 {
   return "usage: kestrel_robot_sim [--address A] [--rtde-port P] [--script-port P] [--dashboard-port P]\n"
          "                         [--force-rate HZ] [--version MAJOR.MINOR.BUGFIX] [--initial-joints q1,...,q6]\n"
-         "                         [--payload KG] [--seed N] [--latency-log FILE]\n"
+         "                         [--payload KG] [--seed N] [--latency-log FILE] [--start-mode running|power_off]\n"
          "defaults: 127.0.0.1, ports 41010/41011/41012, the rate the client requests, version 5.9.0,\n"
-         "joints 0,-1.5708,1.5708,-1.5708,-1.5708,0, payload 0 kg, no noise, no latency log\n";
+         "joints 0,-1.5708,1.5708,-1.5708,-1.5708,0, payload 0 kg, no noise, no latency log, running\n";
 }
 }  // namespace kestrel_robot_sim

@@ -90,8 +90,10 @@ const char* frameProblem(const CommandFrame& frame)
 }
 }  // namespace
 
-Robot::Robot(const RobotConfig& config) : config_(config), rate_(config.rate)
+Robot::Robot(const RobotConfig& config)
+  : config_(config), rate_(config.rate), robot_mode_(config.powered_off ? RobotMode::POWER_OFF : RobotMode::RUNNING)
 {
+  sample_.robot_mode = static_cast<int32_t>(robot_mode_);
   sample_.actual_q = config.initial_joints;
   sample_.target_q = config.initial_joints;
   sample_.actual_tcp_pose = tcpPose(sample_.actual_q);
@@ -113,6 +115,8 @@ const Sample& Robot::step()
   sample_.actual_tcp_pose = tcpPose(sample_.actual_q);
   updateForce();
   sample_.runtime_state = static_cast<uint32_t>(state_);
+  sample_.robot_mode = static_cast<int32_t>(robot_mode_);
+  sample_.safety_mode = static_cast<int32_t>(safety_mode_);
   sample_.speed_scaling = reportedSpeedScaling();
   advanceTransition();
   return sample_;
@@ -138,6 +142,12 @@ void Robot::runScript(const Script& script)
     return;
   }
   loaded_ = script;
+  program_name_ = kControlProgramName;
+  if (const char* why = whyNotOperational())
+  {
+    logLine("control program loaded; it cannot start %s, \"play\" starts it later", why);
+    return;
+  }
   if (programRunning())
   {
     endProgram("replaced by a newly received control program");
@@ -194,6 +204,10 @@ void Robot::commandEnded(uint64_t generation, const std::string& reason)
 
 Reply Robot::play()
 {
+  if (const char* why = whyNotOperational())
+  {
+    return refused(std::string("cannot play ") + why);
+  }
   if (state_ == RuntimeState::PAUSED)
   {
     setTransition(RuntimeState::RESUMING);
@@ -239,6 +253,80 @@ Reply Robot::stop()
     return done("pending start cancelled");
   }
   return refused(std::string("cannot stop while ") + stateName(state_));
+}
+
+Reply Robot::powerOn()
+{
+  if (robot_mode_ != RobotMode::POWER_OFF)
+  {
+    return done("already powered on");
+  }
+  robot_mode_ = RobotMode::IDLE;
+  return done("powering on");
+}
+
+Reply Robot::powerOff()
+{
+  if (robot_mode_ == RobotMode::POWER_OFF)
+  {
+    return done("already powered off");
+  }
+  halt("the arm was powered off");
+  robot_mode_ = RobotMode::POWER_OFF;
+  return done("powering off");
+}
+
+Reply Robot::releaseBrakes()
+{
+  if (robot_mode_ == RobotMode::POWER_OFF)
+  {
+    return refused("cannot release the brakes while powered off");
+  }
+  if (robot_mode_ == RobotMode::RUNNING)
+  {
+    return done("brakes already released");
+  }
+  if (safety_mode_ == SafetyMode::PROTECTIVE_STOP)
+  {
+    return refused("cannot release the brakes in a protective stop");
+  }
+  robot_mode_ = RobotMode::RUNNING;
+  return done("brakes released");
+}
+
+Reply Robot::protectiveStop()
+{
+  if (robot_mode_ == RobotMode::POWER_OFF)
+  {
+    return refused("no protective stop while powered off");
+  }
+  if (safety_mode_ == SafetyMode::PROTECTIVE_STOP)
+  {
+    return refused("already in a protective stop");
+  }
+  safety_mode_ = SafetyMode::PROTECTIVE_STOP;
+  halt("protective stop");
+  return done("protective stop");
+}
+
+Reply Robot::unlockProtectiveStop()
+{
+  if (safety_mode_ != SafetyMode::PROTECTIVE_STOP)
+  {
+    return refused("no protective stop to unlock");
+  }
+  safety_mode_ = SafetyMode::NORMAL;
+  return done("protective stop unlocked");
+}
+
+Reply Robot::loadProgram(const std::string& name)
+{
+  if (programRunning())
+  {
+    return refused(std::string("cannot load a program while ") + stateName(state_));
+  }
+  program_name_ = name;
+  return done("loading program: " + name);
 }
 
 Reply Robot::setSpeedScaling(double value)
@@ -359,6 +447,34 @@ void Robot::endProgram(const std::string& reason)
   ++command_epoch_;
   logLine("control program ended: %s; %llu malformed frames refused", reason.c_str(),
           static_cast<unsigned long long>(refused_frames_));
+}
+
+void Robot::halt(const std::string& reason)
+{
+  // The arm stops where it is, also through the stopping ramp; a pending start no longer comes.
+  start_pending_ = false;
+  sample_.target_q = sample_.actual_q;
+  if (programRunning())
+  {
+    endProgram(reason);
+  }
+}
+
+const char* Robot::whyNotOperational() const
+{
+  if (safety_mode_ == SafetyMode::PROTECTIVE_STOP)
+  {
+    return "in a protective stop";
+  }
+  if (robot_mode_ == RobotMode::POWER_OFF)
+  {
+    return "while powered off";
+  }
+  if (robot_mode_ == RobotMode::IDLE)
+  {
+    return "while the brakes are engaged";
+  }
+  return nullptr;
 }
 
 void Robot::applyEffects(const Script& script)

@@ -28,6 +28,7 @@ RobotConfig robotConfig(const Options& options)
   config.initial_joints = options.initial_joints;
   config.payload_kg = options.payload_kg;
   config.seed = options.seed;
+  config.powered_off = options.start_powered_off;
   config.rate = options.force_rate > 0.0 ? options.force_rate : 500.0;
   return config;
 }

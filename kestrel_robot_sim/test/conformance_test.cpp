@@ -944,3 +944,68 @@ TEST_F(Conformance, SignalsEndTheSimulatorCleanly)
     sim_.reset();
   }
 }
+
+TEST_F(Conformance, PowerBrakesAndProtectiveStopThroughTheDashboard)
+{
+  start("127.0.22.1", { "--start-mode", "power_off" });
+  RtdeClient client;
+  ASSERT_TRUE(connectRtde(client));
+  ASSERT_TRUE(client.stream({ "runtime_state", "robot_mode", "safety_mode", "actual_q", "actual_qd" }));
+  const std::pair<const char*, const char*> before_program[] = {
+    { "robotmode", "ok 3 POWER_OFF" },
+    { "safetymode", "ok 1 NORMAL" },
+    { "get loaded program", "error: no program loaded" },
+    { "programState", "ok STOPPED" },
+    { "brake release", "error: cannot release the brakes while powered off" },
+    { "protective_stop", "error: no protective stop while powered off" },
+    { "power", "error: usage: power on|off" },
+    { "power up", "error: usage: power on|off" },
+    { "unlock protective", "error: usage: unlock protective stop" },
+    { "get program", "error: usage: get loaded program" },
+    { "load", "error: usage: load PROGRAM" },
+    { "load  cell  3.urp ", "ok loading program: cell 3.urp" },
+    { "get loaded program", "ok cell 3.urp" },
+    { "power on", "ok powering on" },
+    { "robotmode", "ok 5 IDLE" },
+    { "power on", "ok already powered on" },
+  };
+  for (const auto& c : before_program)
+  {
+    EXPECT_EQ(c.second, dash(c.first)) << c.first;
+  }
+  CommandPeer peer;
+  sendScript("follow_command_channel(\"127.0.0.1\", " + std::to_string(peer.port()) + ", 60000)\n");
+  const double deadline = nowMs() + 3000;
+  while (nowMs() < deadline && dash("programState") != "ok STOPPED control_program")
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ("ok STOPPED control_program", dash("programState")) << "brakes engaged: the program waits";
+  EXPECT_EQ("error: cannot play while the brakes are engaged", dash("play"));
+  EXPECT_EQ("ok brakes released", dash("brake release"));
+  EXPECT_EQ("ok 7 RUNNING", dash("robotmode"));
+  EXPECT_EQ("ok starting program", dash("play"));
+  ASSERT_FALSE(peer.accept().empty());
+  ASSERT_TRUE(dashboardState(2));
+  EXPECT_EQ("ok PLAYING control_program", dash("programState"));
+  EXPECT_EQ("error: cannot load a program while playing", dash("load other.urp"));
+
+  EXPECT_EQ("ok protective stop", dash("protective_stop"));
+  EXPECT_EQ("ok 3 PROTECTIVE_STOP", dash("safetymode"));
+  EXPECT_TRUE(peer.closedByRobot()) << "the program ends";
+  const auto stopped = waitFor(client, [](const Values& v) {
+    return v.at("runtime_state")[0] == 1 && v.at("safety_mode")[0] == 3 && v.at("robot_mode")[0] == 7;
+  });
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(std::vector<double>(6, 0.0), stopped->at("actual_qd"));
+  EXPECT_EQ("error: cannot play in a protective stop", dash("play"));
+  EXPECT_EQ("error: already in a protective stop", dash("protective_stop"));
+  EXPECT_EQ("ok protective stop unlocked", dash("unlock protective stop"));
+  EXPECT_EQ("error: no protective stop to unlock", dash("unlock protective stop"));
+  EXPECT_EQ("ok starting program", dash("play"));
+  EXPECT_FALSE(peer.accept().empty()) << "play after the unlock runs the program again";
+  ASSERT_TRUE(dashboardState(2));
+  EXPECT_EQ("ok powering off", dash("power off"));
+  EXPECT_TRUE(peer.closedByRobot());
+  EXPECT_TRUE(waitFor(client, [](const Values& v) { return v.at("robot_mode")[0] == 3; }));
+}

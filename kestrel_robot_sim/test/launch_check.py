@@ -23,12 +23,13 @@ class LaunchCheck(unittest.TestCase):
     def test_arguments_reach_the_simulator(self):
         dashboard = self.dashboard()
         answers = {}
-        for command in ("joints", "timing"):
+        for command in ("joints", "timing", "robotmode"):
             dashboard.write(command + "\n")
             dashboard.flush()
             answers[command] = dashboard.readline().strip()
         self.assertEqual("ok 0,0.5,0,0,0,0", answers["joints"])
         self.assertTrue(answers["timing"].startswith("ok rate=250 "), answers["timing"])
+        self.assertEqual("ok 3 POWER_OFF", answers["robotmode"])
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ TEST(Options, DefaultsWithoutArguments)
   EXPECT_EQ(0.0, o.payload_kg);
   EXPECT_FALSE(o.seed.has_value());
   EXPECT_TRUE(o.latency_log.empty());
+  EXPECT_FALSE(o.start_powered_off);
 }
 
 TEST(Options, EveryOptionInBothSpellings)
@@ -28,6 +29,7 @@ TEST(Options, EveryOptionInBothSpellings)
       { "--dashboard-port", "5000" }, { "--force-rate", "5000" },      { "--version", "3.14.1" },
       { "--initial-joints", "0,1,-2,3.5,-6.28,6.28" },                 { "--payload", "2.5" },
       { "--seed", "18446744073709551615" },                            { "--latency-log", "/tmp/l.txt" },
+      { "--start-mode", "power_off" },
     };
     std::vector<std::string> args = { "__name:=sim", "__log:=/tmp/x.log" };
     for (const auto& p : pairs)
@@ -52,6 +54,7 @@ TEST(Options, EveryOptionInBothSpellings)
     EXPECT_EQ(2.5, o.payload_kg);
     EXPECT_EQ(UINT64_MAX, o.seed.value());
     EXPECT_EQ("/tmp/l.txt", o.latency_log);
+    EXPECT_TRUE(o.start_powered_off);
   }
 }
 
@@ -65,6 +68,7 @@ TEST(Options, BadValuesAreRefusedNamingTheOption)
     { "--initial-joints", "0,0,0,0,0,7" }, { "--initial-joints", "0,0,0,0,0,inf" },
     { "--payload", "-1" },         { "--seed", "-3" },                 { "--speed", "1" },
     { "--payload" },               { "stray" },                        { "--latency-log", "" },
+    { "--start-mode", "off" },
   };
   for (const auto& args : cases)
   {

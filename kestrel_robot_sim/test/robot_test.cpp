@@ -440,3 +440,142 @@ TEST_F(RobotTest, SameCallsGiveTheSameSamples)
   EXPECT_DOUBLE_EQ(101.0 / kRate, plain[101].timestamp);
   EXPECT_DOUBLE_EQ(101.0 / kRate + 1.0 / 1000.0, plain[102].timestamp);
 }
+
+namespace
+{
+/// A robot in the given power, brake and safety state, with a running program unless powered off.
+struct ModeCase
+{
+  const char* setup;  ///< "off", "idle", "running" or "protective"
+  Reply (Robot::*request)();
+  bool done;
+  RobotMode robot_mode;    ///< after the request
+  SafetyMode safety_mode;  ///< after the request
+};
+}  // namespace
+
+TEST_F(RobotTest, PowerBrakeAndSafetyRequestsInEveryMode)
+{
+  constexpr RobotMode OFF = RobotMode::POWER_OFF;
+  constexpr RobotMode IDLE = RobotMode::IDLE;
+  constexpr RobotMode RUN = RobotMode::RUNNING;
+  constexpr SafetyMode OK = SafetyMode::NORMAL;
+  constexpr SafetyMode PS = SafetyMode::PROTECTIVE_STOP;
+  const ModeCase cases[] = {
+    { "off", &Robot::powerOn, true, IDLE, OK },
+    { "off", &Robot::powerOff, true, OFF, OK },
+    { "off", &Robot::releaseBrakes, false, OFF, OK },
+    { "off", &Robot::protectiveStop, false, OFF, OK },
+    { "off", &Robot::unlockProtectiveStop, false, OFF, OK },
+    { "idle", &Robot::powerOn, true, IDLE, OK },
+    { "idle", &Robot::releaseBrakes, true, RUN, OK },
+    { "idle", &Robot::powerOff, true, OFF, OK },
+    { "idle", &Robot::protectiveStop, true, IDLE, PS },
+    { "running", &Robot::releaseBrakes, true, RUN, OK },
+    { "running", &Robot::protectiveStop, true, RUN, PS },
+    { "running", &Robot::unlockProtectiveStop, false, RUN, OK },
+    { "running", &Robot::powerOff, true, OFF, OK },
+    { "protective", &Robot::protectiveStop, false, RUN, PS },
+    { "protective", &Robot::unlockProtectiveStop, true, RUN, OK },
+    { "protective", &Robot::powerOff, true, OFF, PS },
+    { "protective", &Robot::releaseBrakes, true, RUN, PS },
+  };
+  for (const ModeCase& c : cases)
+  {
+    RobotConfig powered_off = config();
+    powered_off.powered_off = true;
+    Robot& r = robot_ = Robot(std::string(c.setup) == "running" ? config() : powered_off);
+    const std::string setup = c.setup;
+    if (setup != "off")
+    {
+      r.powerOn();
+    }
+    if (setup == "running" || setup == "protective")
+    {
+      r.releaseBrakes();
+    }
+    if (setup == "protective")
+    {
+      r.protectiveStop();
+    }
+    const Reply reply = (r.*c.request)();
+    EXPECT_EQ(c.done, reply.done) << setup << ": " << reply.text;
+    EXPECT_EQ(c.robot_mode, r.robotMode()) << setup << ": " << reply.text;
+    EXPECT_EQ(c.safety_mode, r.safetyMode()) << setup << ": " << reply.text;
+    const Sample& s = r.step();
+    EXPECT_EQ(static_cast<int32_t>(c.robot_mode), s.robot_mode) << setup << ": " << reply.text;
+    EXPECT_EQ(static_cast<int32_t>(c.safety_mode), s.safety_mode) << setup << ": " << reply.text;
+  }
+}
+
+TEST_F(RobotTest, TheControlProgramRunsOnlyWhileRunningAndNormal)
+{
+  RobotConfig c = config();
+  c.powered_off = true;
+  robot_ = Robot(c);
+  EXPECT_EQ(3, robot_.sample().robot_mode);
+  loadProgram();
+  EXPECT_FALSE(robot_.programRunning()) << "started while powered off";
+  EXPECT_EQ(kControlProgramName, robot_.programName());
+  EXPECT_EQ("cannot play while powered off", robot_.play().text);
+  robot_.powerOn();
+  EXPECT_EQ("cannot play while the brakes are engaged", robot_.play().text);
+  robot_.releaseBrakes();
+  robot_.protectiveStop();
+  EXPECT_EQ("cannot play in a protective stop", robot_.play().text);
+  robot_.unlockProtectiveStop();
+  EXPECT_FALSE(robot_.programRunning());
+  ASSERT_TRUE(robot_.play().done);
+  EXPECT_EQ(PLAYING, robot_.state());
+}
+
+TEST_F(RobotTest, ProtectiveStopAndPowerOffHaltTheArmWhereItIsAndEndTheProgram)
+{
+  for (Reply (Robot::*fault)() : { &Robot::protectiveStop, &Robot::powerOff })
+  {
+    robot_ = Robot(config());
+    loadProgram();
+    Joints target = kDefaultInitialJoints;
+    target[0] += 1.0;
+    frame(1000, target, CommandMode::FOLLOW);
+    states(50);
+    const uint64_t before = generation();
+    ASSERT_TRUE((robot_.*fault)().done);
+    const Joints held = robot_.sample().actual_q;
+    EXPECT_FALSE(robot_.commandTarget().has_value());
+    // Frames of the ended program are stale news: the arm stays put through stopping and after.
+    robot_.commandFrame(before, CommandFrame{ 1000, {}, 1 });
+    EXPECT_EQ((Runs{ { STOPPING, N }, { STOPPED, 5 } }), runs(N + 5));
+    EXPECT_EQ(held, robot_.sample().actual_q);
+    EXPECT_EQ(held, robot_.sample().target_q);
+    EXPECT_EQ((Joints{}), robot_.sample().actual_qd);
+    EXPECT_FALSE(robot_.play().done);
+  }
+}
+
+TEST_F(RobotTest, APendingStartDoesNotOutliveAProtectiveStop)
+{
+  loadProgram();
+  robot_.stop();
+  ASSERT_TRUE(robot_.play().done);  // starts once stopped
+  robot_.protectiveStop();
+  robot_.unlockProtectiveStop();
+  EXPECT_EQ((Runs{ { STOPPING, N }, { STOPPED, 5 } }), runs(N + 5));
+}
+
+TEST_F(RobotTest, LoadNamesTheProgramOnlyWhileNoneRuns)
+{
+  EXPECT_EQ("", robot_.programName());
+  ASSERT_TRUE(robot_.loadProgram("cell 3.urp").done);
+  EXPECT_EQ("cell 3.urp", robot_.programName());
+  loadProgram();
+  EXPECT_EQ(kControlProgramName, robot_.programName());
+  const Reply refused = robot_.loadProgram("other.urp");
+  EXPECT_EQ("cannot load a program while playing", refused.text);
+  EXPECT_EQ(kControlProgramName, robot_.programName());
+  robot_.stop();
+  states(N);
+  EXPECT_TRUE(robot_.loadProgram("other.urp").done);
+  ASSERT_TRUE(robot_.play().done);
+  EXPECT_EQ("other.urp", robot_.programName());
+}

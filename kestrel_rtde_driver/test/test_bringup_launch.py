@@ -58,6 +58,14 @@ class BringupLaunchTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertTrue(os.path.isfile(got[name]), got[name])
 
+    def test_the_dashboard_client_runs_beside_the_node_unless_turned_off(self):
+        self.assertEqual(params('robot_ip:=127.0.22.30').get('/kestrel_dashboard_client/robot_ip'), '127.0.22.30')
+        self.assertIn('/kestrel_dashboard_client',
+                      roslaunch('--nodes', 'kestrel_rtde_driver', 'kestrel_bringup.launch').split())
+        self.assertNotIn('/kestrel_dashboard_client',
+                         roslaunch('--nodes', 'kestrel_rtde_driver', 'kestrel_bringup.launch',
+                                   'use_dashboard_client:=false').split())
+
     def test_every_controller_that_the_spawners_name_is_configured(self):
         configured = params()
         for spawner, leading in (('controller_spawner', []), ('stopped_controller_spawner', ['--stopped'])):

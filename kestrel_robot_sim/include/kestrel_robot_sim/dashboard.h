@@ -62,6 +62,15 @@ private:
   std::string play(const Words& args);
   std::string pause(const Words& args);
   std::string stop(const Words& args);
+  std::string power(const Words& args);
+  std::string brake(const Words& args);
+  std::string unlock(const Words& args);
+  std::string load(const Words& args);
+  std::string robotMode(const Words& args);
+  std::string safetyMode(const Words& args);
+  std::string programState(const Words& args);
+  std::string getLoadedProgram(const Words& args);
+  std::string protectiveStop(const Words& args);
   std::string speedScaling(const Words& args);
   std::string speedSlider(const Words& args);
   std::string runtimeState(const Words& args);

@@ -27,6 +27,7 @@ struct Options
   double payload_kg = 0.0;
   std::optional<uint64_t> seed;                ///< set: reproducible sensor noise
   std::string latency_log;                     ///< set: the file that gets the times of samples and frames
+  bool start_powered_off = false;              ///< --start-mode power_off: the arm starts powered off
   bool help = false;                           ///< --help: print usage and exit
 };
 

@@ -5,7 +5,9 @@
 #include <kestrel_robot_sim/command_frame.h>
 #include <kestrel_robot_sim/input_package.h>
 #include <kestrel_robot_sim/noise.h>
+#include <kestrel_robot_sim/robot_mode.h>
 #include <kestrel_robot_sim/runtime_state.h>
+#include <kestrel_robot_sim/safety_mode.h>
 #include <kestrel_robot_sim/sample.h>
 #include <kestrel_robot_sim/script.h>
 
@@ -25,7 +27,11 @@ struct RobotConfig
   double payload_kg = 0.0;                        ///< mass hanging at tool0
   std::optional<uint64_t> seed;                   ///< set: reproducible noise on the force readings
   double rate = 500.0;                            ///< samples per second
+  bool powered_off = false;                       ///< start powered off instead of running
 };
+
+/// The name of the loaded program after a control program arrives, until "load" names it.
+constexpr const char* kControlProgramName = "control_program";
 
 /// The command connection that the running control program wants.
 struct CommandTarget
@@ -72,6 +78,21 @@ public:
   }
   /// True while a control program runs (playing, pausing, paused or resuming).
   bool programRunning() const;
+  /// Power and brakes.
+  RobotMode robotMode() const
+  {
+    return robot_mode_;
+  }
+  /// NORMAL or PROTECTIVE_STOP.
+  SafetyMode safetyMode() const
+  {
+    return safety_mode_;
+  }
+  /// The name of the loaded program; empty before a control program arrives or a "load".
+  const std::string& programName() const
+  {
+    return program_name_;
+  }
 
   /// Applies the statements of a received script; a control program becomes the loaded program and starts,
   /// ending a running one first.
@@ -97,6 +118,18 @@ public:
   Reply pause();
   /// Ends the running program.
   Reply stop();
+  /// Powers the arm on: from POWER_OFF to IDLE, brakes still engaged.
+  Reply powerOn();
+  /// Powers the arm off, ending a running program.
+  Reply powerOff();
+  /// Releases the brakes: from IDLE to RUNNING.
+  Reply releaseBrakes();
+  /// The safety system stops the arm where it is and ends the running program.
+  Reply protectiveStop();
+  /// Back to NORMAL; the program stays stopped until "play".
+  Reply unlockProtectiveStop();
+  /// Names the loaded program; refused while a program runs.
+  Reply loadProgram(const std::string& name);
   /// The robot's own speed scaling, 0 to 1.
   Reply setSpeedScaling(double value);
   /// The speed slider, 0 to 1.
@@ -115,6 +148,8 @@ public:
 private:
   void startProgram();
   void endProgram(const std::string& reason);
+  void halt(const std::string& reason);
+  const char* whyNotOperational() const;
   void applyEffects(const Script& script);
   void setTransition(RuntimeState state);
   void advanceTransition();
@@ -137,6 +172,9 @@ private:
   std::array<bool, kJointCount> blocked_{};
   bool tool_communication_ = false;
   std::optional<Noise> noise_;
+  RobotMode robot_mode_;
+  SafetyMode safety_mode_ = SafetyMode::NORMAL;
+  std::string program_name_;
 
   std::optional<Script> loaded_;    ///< the last control program received
   bool start_pending_ = false;      ///< start the loaded program once stopped

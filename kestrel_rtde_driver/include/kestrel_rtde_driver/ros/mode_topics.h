@@ -1,0 +1,51 @@
+#ifndef KESTREL_RTDE_DRIVER_ROS_MODE_TOPICS_H
+#define KESTREL_RTDE_DRIVER_ROS_MODE_TOPICS_H
+
+#include <kestrel_rtde_driver/dashboard/dashboard_answers.h>
+#include <kestrel_rtde_driver/dashboard/dashboard_client.h>
+
+#include <ros/ros.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace kestrel_driver
+{
+/// The latched topics robot_mode and safety_mode: a thread of its own asks the dashboard for both modes every
+/// period (and at once on refresh()) and publishes each when it changed.
+class ModeTopics
+{
+public:
+  ModeTopics(ros::NodeHandle& nh, dashboard::DashboardClient& client, std::chrono::milliseconds period);
+  /// Ends the polling thread.
+  ~ModeTopics();
+  ModeTopics(const ModeTopics&) = delete;
+  ModeTopics& operator=(const ModeTopics&) = delete;
+
+  /// Asks for the modes again without waiting for the period.
+  void refresh();
+
+private:
+  void run();
+  /// Asks for one mode; publishes it on publisher when it differs from last. M is the message type.
+  template <class M>
+  void poll(const char* command, std::optional<dashboard::ModeAnswer>& last, ros::Publisher& publisher);
+
+  dashboard::DashboardClient& client_;
+  const std::chrono::milliseconds period_;
+  ros::Publisher robot_mode_pub_;
+  ros::Publisher safety_mode_pub_;
+  std::optional<dashboard::ModeAnswer> robot_mode_;   ///< last published; polling thread only
+  std::optional<dashboard::ModeAnswer> safety_mode_;  ///< last published; polling thread only
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool refresh_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+}  // namespace kestrel_driver
+
+#endif
