@@ -9,8 +9,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 from kestrel_bench import report  # noqa: E402
 
 
-def cycle(median_ns, allocations):
-    return {'benchmarks': [{'name': 'BM_ControlCycle', 'iterations': 1000, 'real_time': 1.0, 'time_unit': 'ns',
+def cycle(median_ns, allocations, name='BM_ControlCycle'):
+    return {'benchmarks': [{'name': name, 'iterations': 1000, 'real_time': 1.0, 'time_unit': 'ns',
                             'median_ns': median_ns, 'p99_ns': 2 * median_ns, 'allocations/cycle': allocations}]}
 
 
@@ -42,6 +42,8 @@ class Verdicts(unittest.TestCase):
             (cycle(20000, 0), 'Cycle cost', '**missed**'),
             (cycle(1000, 0), 'Heap allocations', 'met'),
             (cycle(1000, 0.5), 'Heap allocations', '**missed**'),
+            (cycle(1000, 0, 'BM_TrajectoryControlCycle'), 'Heap allocations per cycle with the scaled', 'met'),
+            (cycle(1000, 2, 'BM_TrajectoryControlCycle'), 'Heap allocations per cycle with the scaled', '**missed**'),
         ]
         for benchmarks, start, verdict in cases:
             self.assertTrue(self.row(self.render(benchmarks=benchmarks), start).endswith('| %s |' % verdict),
@@ -58,7 +60,7 @@ class Verdicts(unittest.TestCase):
 
     def test_figures_without_results_say_so(self):
         text = self.render()
-        for start in ('Cycle cost', 'End-to-end latency', 'Sustained 5000', 'Start-up'):
+        for start in ('Cycle cost', 'Cycle with the scaled trajectory controller', 'End-to-end latency', 'Sustained 5000', 'Start-up'):
             self.assertIn(report.NOT_MEASURED, self.row(text, start))
 
     def test_runs_without_real_time_priority_get_a_table_of_their_own(self):

@@ -1,5 +1,7 @@
 #include <kestrel_controllers/goal_validation.h>
 
+#include <kestrel_controllers/all_finite.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -29,14 +31,11 @@ std::string listOf(const std::vector<std::string>& names)
   return list;
 }
 
-bool finite(const std::vector<double>& values)
+/// Checks the sizes and values of point `index` for the joints `names`.
+GoalCheck checkPoint(const trajectory_msgs::JointTrajectoryPoint& point, std::size_t index,
+                     const std::vector<std::string>& names)
 {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
-/// Checks the sizes and values of point `index` for `joints` joints.
-GoalCheck checkPoint(const trajectory_msgs::JointTrajectoryPoint& point, std::size_t index, std::size_t joints)
-{
+  const std::size_t joints = names.size();
   struct Quantity
   {
     const char* name;
@@ -55,9 +54,11 @@ GoalCheck checkPoint(const trajectory_msgs::JointTrajectoryPoint& point, std::si
       why << "has " << q.values.size() << " " << q.name << " for " << joints << " joints.";
       return refuse(Result::INVALID_GOAL, why);
     }
-    if (!finite(q.values))
+    const auto bad = std::find_if(q.values.begin(), q.values.end(), [](double v) { return !std::isfinite(v); });
+    if (bad != q.values.end())
     {
-      why << "has " << q.name << " that are not finite.";
+      why << "has " << q.name << " that are not finite: " << *bad << " for joint '" << names[bad - q.values.begin()]
+          << "'.";
       return refuse(Result::INVALID_GOAL, why);
     }
   }
@@ -98,8 +99,12 @@ void override(double value, double& tolerance)
 }
 }  // namespace
 
-GoalValidator::GoalValidator(std::vector<std::string> joints, Tolerances defaults)
-  : joints_(std::move(joints)), defaults_(std::move(defaults))
+GoalValidator::GoalValidator(std::vector<std::string> joints, Tolerances defaults, double command_limit,
+                             std::vector<PositionLimits> joint_limits)
+  : joints_(std::move(joints))
+  , defaults_(std::move(defaults))
+  , command_limit_(command_limit)
+  , joint_limits_(std::move(joint_limits))
 {
 }
 
@@ -151,7 +156,11 @@ GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const
   GoalCheck check = mapJoints(msg.joint_names, index);
   for (std::size_t i = 0; check && i < msg.points.size(); ++i)
   {
-    check = checkPoint(msg.points[i], i, joints_.size());
+    check = checkPoint(msg.points[i], i, msg.joint_names);
+    if (check)
+    {
+      check = checkLimits(msg.points[i], i, index);
+    }
     const double time = msg.points[i].time_from_start.toSec();
     if (check && (i == 0 ? time < 0.0 : time <= msg.points[i - 1].time_from_start.toSec()))
     {
@@ -186,6 +195,33 @@ GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const
   }
   command.trajectory = Trajectory(std::move(waypoints));
   command.tolerances = defaults_;
+  return GoalCheck();
+}
+
+GoalCheck GoalValidator::checkLimits(const trajectory_msgs::JointTrajectoryPoint& point, std::size_t index,
+                                     const std::vector<std::size_t>& joint) const
+{
+  for (std::size_t k = 0; k < point.positions.size(); ++k)
+  {
+    const double position = point.positions[k];
+    const PositionLimits own = joint_limits_.empty() ? PositionLimits() : joint_limits_[joint[k]];
+    const bool carried = std::abs(position) <= command_limit_;
+    if (carried && position >= own.lower && position <= own.upper)
+    {
+      continue;
+    }
+    std::ostringstream why;
+    why << "Point " << index << " puts joint '" << joints_[joint[k]] << "' at " << position << ", outside ";
+    if (!carried)
+    {
+      why << "the range [" << -command_limit_ << ", " << command_limit_ << "] rad that a command to the robot can carry.";
+    }
+    else
+    {
+      why << "its limits [" << own.lower << ", " << own.upper << "] in the robot description.";
+    }
+    return refuse(Result::INVALID_GOAL, why);
+  }
   return GoalCheck();
 }
 
@@ -227,7 +263,7 @@ GoalCheck GoalValidator::readTolerances(const std::vector<control_msgs::JointTol
       why << "The " << kind << " tolerance names unknown joint '" << t.name << "'.";
       return refuse(Result::INVALID_JOINTS, why);
     }
-    if (!finite({ t.position, t.velocity, t.acceleration }))
+    if (!allFinite({ t.position, t.velocity, t.acceleration }))
     {
       why << "The " << kind << " tolerance of joint '" << t.name << "' is not finite.";
       return refuse(Result::INVALID_GOAL, why);

@@ -1,22 +1,70 @@
 #include <kestrel_controllers/scaled_joint_trajectory_controller.h>
 #include <kestrel_controllers/trajectory_controller_parameters.h>
+#include <kestrel_controllers/urdf_joint_limits.h>
 
 #include <pluginlib/class_list_macros.hpp>
 
-#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace kestrel_controllers
 {
 namespace
 {
-/// Copies `from` into the preallocated `to` of the same size.
+/// Copies `from` into the preallocated `to` of the same size; where `from` is not finite, `to` keeps its value, so
+/// that subscribers never see a NaN.
 void copy(const std::vector<double>& from, std::vector<double>& to)
 {
-  std::copy(from.begin(), from.end(), to.begin());
+  for (std::size_t i = 0; i < from.size(); ++i)
+  {
+    if (std::isfinite(from[i]))
+    {
+      to[i] = from[i];
+    }
+  }
+}
+
+/// Reads the joint limits of "robot_description" below `root_nh` into `limits`, which stays empty when it is not
+/// set; false, after an ERROR, when it is no URDF.
+bool readJointLimits(const ros::NodeHandle& root_nh, const std::vector<std::string>& joints,
+                     std::vector<PositionLimits>& limits)
+{
+  std::string urdf;
+  if (!root_nh.getParam("robot_description", urdf))
+  {
+    return true;
+  }
+  std::vector<std::string> unlimited;
+  std::string error;
+  if (!readUrdfJointLimits(urdf, joints, limits, unlimited, error))
+  {
+    ROS_ERROR_STREAM("Cannot read the joint limits from '" << root_nh.resolveName("robot_description")
+                                                           << "': " << error << ".");
+    return false;
+  }
+  for (const std::string& joint : unlimited)
+  {
+    ROS_WARN_STREAM("'" << root_nh.resolveName("robot_description") << "' gives no position limits of joint '"
+                        << joint << "'; its goals are checked against what a command can carry only.");
+  }
+  return true;
+}
+
+/// The answer to a trajectory that arrives while the robot program does not run, for `cause`.
+std::string programNotRunning(RobotStopCause cause)
+{
+  std::string text = "The robot program is not running";
+  if (cause != RobotStopCause::PROGRAM_NOT_RUNNING)
+  {
+    text = text + ": " + describe(cause);
+  }
+  return text + ".";
 }
 }  // namespace
 
-bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros::NodeHandle& controller_nh)
+bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros::NodeHandle& root_nh,
+                                           ros::NodeHandle& controller_nh)
 {
   TrajectoryControllerParameters parameters;
   if (!readParameters(controller_nh, parameters))
@@ -35,8 +83,17 @@ bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros
     ROS_ERROR_STREAM("Cannot move the joints of '" << controller_nh.resolveName("joints") << "': " << e.what());
     return false;
   }
+  std::vector<PositionLimits> joint_limits;
+  if (!readJointLimits(root_nh, parameters.joints, joint_limits))
+  {
+    return false;
+  }
+  robot_status_ = joints_.front().getRobotStatus();
+  const double command_limit =
+      robot_status_ ? robot_status_->getCommandLimit() : std::numeric_limits<double>::infinity();
   const std::size_t n = joints_.size();
-  validator_ = std::make_unique<GoalValidator>(parameters.joints, parameters.tolerances);
+  validator_ = std::make_unique<GoalValidator>(parameters.joints, parameters.tolerances, command_limit,
+                                               std::move(joint_limits));
   follower_ = std::make_unique<TrajectoryFollower>(n, parameters.stop_trajectory_duration);
   actual_ = TrajectoryPoint(n);
 
@@ -56,7 +113,7 @@ bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros
   state_rate_ = PublishRate(parameters.state_publish_rate);
 
   action_server_ = std::make_unique<TrajectoryActionServer>(controller_nh, *validator_, *follower_, snapshot_,
-                                                            [this] { return isRunning(); },
+                                                            [this] { return refusal(); },
                                                             parameters.action_monitor_rate);
   command_subscriber_ = controller_nh.subscribe("command", 1, &ScaledJointTrajectoryController::onCommand, this);
   return true;
@@ -72,11 +129,22 @@ void ScaledJointTrajectoryController::starting(const ros::Time& /*time*/)
 void ScaledJointTrajectoryController::update(const ros::Time& time, const ros::Duration& period)
 {
   measure();
-  follower_->update(time, period.toSec(), joints_.front().getScalingFactor(), actual_);
-  const std::vector<double>& command = follower_->command();
-  for (std::size_t j = 0; j < joints_.size(); ++j)
+  const RobotStopCause stopped = robot_status_ ? robot_status_->getStopCause() : RobotStopCause::NONE;
+  if (stopped == RobotStopCause::NONE)
   {
-    joints_[j].setCommand(command[j]);
+    follower_->update(time, period.toSec(), joints_.front().getScalingFactor(), actual_);
+  }
+  else
+  {
+    follower_->halt(stopped, actual_);
+  }
+  if (follower_->hasCommand())
+  {
+    const std::vector<double>& command = follower_->command();
+    for (std::size_t j = 0; j < joints_.size(); ++j)
+    {
+      joints_[j].setCommand(command[j]);
+    }
   }
   publishState(time);
 }
@@ -86,11 +154,22 @@ void ScaledJointTrajectoryController::stopping(const ros::Time& /*time*/)
   follower_->stop();
 }
 
-void ScaledJointTrajectoryController::onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg)
+std::string ScaledJointTrajectoryController::refusal() const
 {
   if (!isRunning())
   {
-    ROS_ERROR("Ignoring a trajectory on 'command': the controller is not running.");
+    return "The controller is not running.";
+  }
+  const RobotStopCause stopped = robot_status_ ? robot_status_->getStopCause() : RobotStopCause::NONE;
+  return stopped == RobotStopCause::NONE ? std::string() : programNotRunning(stopped);
+}
+
+void ScaledJointTrajectoryController::onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg)
+{
+  const std::string refused = refusal();
+  if (!refused.empty())
+  {
+    ROS_ERROR_STREAM("Ignoring a trajectory on 'command': " << refused);
     return;
   }
   auto command = std::make_unique<TrajectoryCommand>();

@@ -2,6 +2,8 @@
 
 #include <pluginlib/class_list_macros.hpp>
 
+#include <cmath>
+
 namespace kestrel_controllers
 {
 bool SpeedScalingStateController::init(SpeedScalingInterface* hw, ros::NodeHandle& root_nh,
@@ -40,9 +42,11 @@ void SpeedScalingStateController::starting(const ros::Time& /*time*/)
 
 void SpeedScalingStateController::update(const ros::Time& time, const ros::Duration& /*period*/)
 {
-  if (rate_.due(time) && publisher_->trylock())
+  // A value that is not finite is no speed; the next finite one is published in its place.
+  const double scaling = *handle_.getScalingFactor();
+  if (std::isfinite(scaling) && rate_.due(time) && publisher_->trylock())
   {
-    publisher_->msg_.data = *handle_.getScalingFactor();
+    publisher_->msg_.data = scaling;
     publisher_->unlockAndPublish();
     rate_.published(time);
   }

@@ -15,11 +15,11 @@ using Result = control_msgs::FollowJointTrajectoryResult;
 
 TrajectoryActionServer::TrajectoryActionServer(ros::NodeHandle& nh, const GoalValidator& validator,
                                                TrajectoryFollower& follower, const StateSnapshot& snapshot,
-                                               std::function<bool()> running, double monitor_rate)
+                                               std::function<std::string()> refusal, double monitor_rate)
   : validator_(validator)
   , follower_(follower)
   , snapshot_(snapshot)
-  , running_(std::move(running))
+  , refusal_(std::move(refusal))
   , server_(nh, "follow_joint_trajectory", [this](GoalHandle h) { onGoal(h); }, [this](GoalHandle h) { onCancel(h); },
             false)
 {
@@ -44,8 +44,8 @@ TrajectoryActionServer::~TrajectoryActionServer()
 void TrajectoryActionServer::onGoal(GoalHandle handle)
 {
   auto command = std::make_unique<TrajectoryCommand>();
-  GoalCheck check{ Result::INVALID_GOAL, "The controller is not running." };
-  if (running_())
+  GoalCheck check{ Result::INVALID_GOAL, refusal_() };
+  if (check.error_string.empty())
   {
     check = validator_.read(*handle.getGoal(), ros::Time::now(), *command);
   }
@@ -138,6 +138,12 @@ void TrajectoryActionServer::report(GoalHandle& handle, const GoalStatus& status
     case GoalOutcome::goal_tolerance_violated:
       result.error_code = Result::GOAL_TOLERANCE_VIOLATED;
       result.error_string = "Goal tolerance violated: " + describe(status.violation(), validator_.joints()) + ".";
+      handle.setAborted(result, result.error_string);
+      return;
+    case GoalOutcome::robot_stopped:
+      // The arm stopped short, off the path: the nearest of the action's error codes.
+      result.error_code = Result::PATH_TOLERANCE_VIOLATED;
+      result.error_string = std::string("Stopped before the goal was reached: ") + describe(status.stopCause()) + ".";
       handle.setAborted(result, result.error_string);
       return;
     case GoalOutcome::replaced:

@@ -1,6 +1,9 @@
 #include <kestrel_controllers/trajectory_follower.h>
 
+#include <kestrel_controllers/all_finite.h>
+
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kestrel_controllers
@@ -32,7 +35,20 @@ std::unique_ptr<TrajectoryCommand> TrajectoryFollower::withdraw(const GoalStatus
 
 void TrajectoryFollower::hold(const std::vector<double>& position)
 {
-  std::copy(position.begin(), position.end(), rest_.position.begin());
+  has_command_ = allFinite(position);
+  if (has_command_)
+  {
+    std::copy(position.begin(), position.end(), rest_.position.begin());
+    rampToStop(rest_, 0.0);
+  }
+}
+
+void TrajectoryFollower::holdMeasured(const TrajectoryPoint& actual)
+{
+  for (std::size_t j = 0; j < rest_.position.size(); ++j)
+  {
+    rest_.position[j] = std::isfinite(actual.position[j]) ? actual.position[j] : state_.position[j];
+  }
   rampToStop(rest_, 0.0);
 }
 
@@ -68,7 +84,18 @@ void TrajectoryFollower::finishGoal(GoalOutcome outcome, const ToleranceViolatio
 
 void TrajectoryFollower::update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual)
 {
-  scaling = std::max(0.0, scaling);  // in this order, a NaN gives 0
+  const bool measured = allFinite(actual.position) && allFinite(actual.velocity);
+  if (measured && !has_command_)
+  {
+    hold(actual.position);
+  }
+  if (!measured)
+  {
+    // Without a measurement nothing can be checked, so the trajectory waits for the next one.
+    sample(0.0, actual);
+    return;
+  }
+  scaling = std::min(1.0, std::max(0.0, scaling));  // in this order, a NaN gives 0
   const bool taken = handover_.takeIf(
       [this, &now](const TrajectoryCommand& next) {
         if (next.start > now)
@@ -108,8 +135,11 @@ void TrajectoryFollower::sample(double scaling, const TrajectoryPoint& actual)
     desired_.position[j] = state_.position[j];
     desired_.velocity[j] = state_.velocity[j] * scaling;
     desired_.acceleration[j] = state_.acceleration[j] * scaling * scaling;
-    error_.position[j] = desired_.position[j] - actual.position[j];
-    error_.velocity[j] = desired_.velocity[j] - actual.velocity[j];
+    if (std::isfinite(actual.position[j]) && std::isfinite(actual.velocity[j]))
+    {
+      error_.position[j] = desired_.position[j] - actual.position[j];
+      error_.velocity[j] = desired_.velocity[j] - actual.velocity[j];
+    }
   }
 }
 
@@ -144,14 +174,43 @@ bool TrajectoryFollower::goalFailed()
   return false;
 }
 
-void TrajectoryFollower::stop()
+template <class Finish>
+void TrajectoryFollower::endAll(Finish finish)
 {
-  finishGoal(GoalOutcome::controller_stopped);
+  if (goal_)
+  {
+    finish(*goal_);
+    goal_ = nullptr;
+  }
   if (handover_.takeIf([](const TrajectoryCommand&) { return true; }, current_) && current_->status)
   {
-    current_->status->finish(GoalOutcome::controller_stopped);
+    finish(*current_->status);
   }
+}
+
+void TrajectoryFollower::halt(RobotStopCause cause, const TrajectoryPoint& actual)
+{
+  endAll([cause](GoalStatus& goal) { goal.finish(cause); });
+  if (has_command_)
+  {
+    holdMeasured(actual);
+  }
+  else
+  {
+    hold(actual.position);
+  }
+  sample(0.0, actual);
+}
+
+void TrajectoryFollower::stop()
+{
+  endAll([](GoalStatus& goal) { goal.finish(GoalOutcome::controller_stopped); });
   rampToStop(state_, 0.0);
+}
+
+bool TrajectoryFollower::hasCommand() const
+{
+  return has_command_;
 }
 
 const std::vector<double>& TrajectoryFollower::command() const

@@ -91,7 +91,7 @@ TEST(GoalValidation, RefusesEachKindOfInvalidGoalAndSaysWhy)
     { [](auto& g) { g.trajectory.points[1].accelerations = { 0.0, 0.0, 0.0 }; },
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 1 has accelerations but no velocities." },
     { [nan](auto& g) { g.trajectory.points[1].positions[2] = nan; }, FollowJointTrajectoryResult::INVALID_GOAL,
-      "Point 1 has positions that are not finite." },
+      "Point 1 has positions that are not finite: nan for joint 'b'." },
     { [](auto& g) { g.trajectory.points[0].time_from_start = ros::Duration(-0.1); },
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 0 at -0.1 s lies before the start." },
     { [](auto& g) { g.trajectory.points[1].time_from_start = ros::Duration(0.5); },

@@ -20,6 +20,26 @@ namespace
 {
 const std::vector<std::string> joints = { "shoulder", "elbow", "wrist" };
 const double path_tolerance = 0.1;
+/// What a command to the robot can carry, less than the wrist's range below.
+const double command_limit = 2.5;
+/// The elbow turns without end; only the command range bounds it.
+const char* const robot_description = R"(<robot name="arm">
+  <link name="base"/><link name="upper"/><link name="fore"/><link name="hand"/>
+  <joint name="shoulder" type="revolute"><parent link="base"/><child link="upper"/>
+    <limit lower="-1.5" upper="1.5" effort="1" velocity="2"/></joint>
+  <joint name="elbow" type="continuous"><parent link="upper"/><child link="fore"/></joint>
+  <joint name="wrist" type="revolute"><parent link="fore"/><child link="hand"/>
+    <limit lower="-3" upper="3" effort="1" velocity="2"/></joint>
+</robot>)";
+
+/// Every stop cause, each with the sentence a result must carry.
+const kestrel_controllers::RobotStopCause stop_causes[] = {
+  kestrel_controllers::RobotStopCause::PROGRAM_NOT_RUNNING,
+  kestrel_controllers::RobotStopCause::PROGRAM_STOPPED,
+  kestrel_controllers::RobotStopCause::CONTROL_HANDED_BACK,
+  kestrel_controllers::RobotStopCause::COMMAND_CONNECTION_LOST,
+  kestrel_controllers::RobotStopCause::ROBOT_CONNECTION_LOST,
+};
 
 /// A goal through three waypoints whose joints move in different proportions, so the path bends.
 FollowJointTrajectoryGoal bentGoal()
@@ -92,7 +112,9 @@ protected:
     }
     nh.setParam("stop_trajectory_duration", 0.3);
     nh.setParam("action_monitor_rate", 50.0);
-    ros::NodeHandle root;
+    ros::NodeHandle root(ns + "/robot");
+    root.setParam("robot_description", robot_description);
+    arm.status().setCommandLimit(command_limit);
     controller_interface::ControllerBase::ClaimedResources claims;
     ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
     arm.run(controller);
@@ -296,6 +318,181 @@ TEST_F(ControllerTest, TrajectoryOnTheCommandTopicMovesTheArmAndStateIsPublished
   EXPECT_NEAR(state->desired.positions[2], 0.1, 1e-9);
 }
 
+TEST_F(ControllerTest, RobotStoppingAbortsTheGoalNamingTheCauseAndGoalsAreRefusedUntilItRunsAgain)
+{
+  for (const kestrel_controllers::RobotStopCause cause : stop_causes)
+  {
+    const std::string why = kestrel_controllers::describe(cause);
+    SCOPED_TRACE(why);
+    arm.status().setStopCause(kestrel_controllers::RobotStopCause::NONE);
+    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
+    client->sendGoal(bentGoal());
+    waitForMotion(150, back);
+    for (int i = 0; i < 1000 && client->getState() == SimpleClientGoalState::PENDING; ++i)
+    {
+      ros::WallDuration(0.01).sleep();
+    }
+    ASSERT_EQ(client->getState(), SimpleClientGoalState::ACTIVE);
+
+    const std::size_t stopped = arm.cycles().size();
+    const ros::WallTime stopped_at = ros::WallTime::now();
+    arm.status().setStopCause(cause);
+    EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+    // At once, not at the end of the goal; the bound leaves room for a loaded machine.
+    EXPECT_LE((ros::WallTime::now() - stopped_at).toSec(), 5.0);
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
+    const std::string& result = client->getResult()->error_string;
+    EXPECT_NE(result.find(why), std::string::npos) << result;
+
+    execute(bentGoal(), 30.0);
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+    EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::INVALID_GOAL);
+    const std::string& refusal = client->getResult()->error_string;
+    EXPECT_NE(refusal.find("The robot program is not running"), std::string::npos) << refusal;
+
+    // Meanwhile it holds where the arm is.
+    ASSERT_TRUE(arm.waitForCycles(100));
+    const std::vector<SimulatedArm::Cycle> after = cyclesFrom(stopped + 2);
+    ASSERT_GT(after.size(), 50u);
+    for (const SimulatedArm::Cycle& c : after)
+    {
+      ASSERT_EQ(c.command, c.position);
+    }
+  }
+}
+
+TEST_F(ControllerTest, GoalDoesNotSucceedWhenTheArmReachesItsEndWhileTheProgramIsStopped)
+{
+  client->sendGoal(bentGoal());
+  waitForMotion(250);
+  arm.status().setStopCause(kestrel_controllers::RobotStopCause::PROGRAM_STOPPED);
+  arm.moveTo({ 0.6, 0.4, 0.1 });  // by hand, onto the goal
+  ASSERT_TRUE(arm.waitForCycles(50));
+  arm.status().setStopCause(kestrel_controllers::RobotStopCause::NONE);
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
+  const std::string& result = client->getResult()->error_string;
+  EXPECT_NE(result.find(kestrel_controllers::describe(kestrel_controllers::RobotStopCause::PROGRAM_STOPPED)),
+            std::string::npos)
+      << result;
+}
+
+TEST_F(ControllerTest, PositionsNotFiniteOrBeyondTheLimitsAreRefusedNamingTheJointAndTheValue)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    const char* name;
+    std::size_t joint;
+    double position;
+    const char* why;
+  };
+  const Case cases[] = {
+    { "NaN", 0, nan, "positions that are not finite: nan for joint 'shoulder'" },
+    { "infinite", 2, -inf, "positions that are not finite: -inf for joint 'wrist'" },
+    { "beyond the robot description", 0, 1.6, "joint 'shoulder' at 1.6, outside its limits [-1.5, 1.5]" },
+    { "beyond the command range, continuous joint", 1, -2.6,
+      "joint 'elbow' at -2.6, outside the range [-2.5, 2.5] rad that a command" },
+    { "beyond the command range, within the robot description", 2, 2.8, "joint 'wrist' at 2.8, outside the range" },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    FollowJointTrajectoryGoal goal = bentGoal();
+    goal.trajectory.points[1].positions[c.joint] = c.position;
+    execute(goal, 5.0);
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+    EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::INVALID_GOAL);
+    const std::string& why = client->getResult()->error_string;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+
+  // The same on the topic: the trajectory is ignored.
+  ros::NodeHandle nh(ns);
+  ros::Publisher pub = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
+  for (int i = 0; i < 100 && pub.getNumSubscribers() == 0; ++i)
+  {
+    ros::WallDuration(0.05).sleep();
+  }
+  for (const Case& c : cases)
+  {
+    trajectory_msgs::JointTrajectory trajectory = bentGoal().trajectory;
+    trajectory.points[1].positions[c.joint] = c.position;
+    pub.publish(trajectory);
+  }
+  ros::WallDuration(0.5).sleep();
+  EXPECT_EQ(arm.position(), (std::vector<double>{ 0.0, 0.0, 0.0 }));
+
+  // Right at the limits is fine.
+  FollowJointTrajectoryGoal edge = bentGoal();
+  edge.trajectory.points.resize(1);
+  edge.trajectory.points[0].positions = { 1.5, -command_limit, 2.0 };
+  edge.trajectory.points[0].time_from_start = ros::Duration(1.6);
+  execute(edge);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
+  EXPECT_NEAR(arm.position()[0], 1.5, 0.01);
+  EXPECT_NEAR(arm.position()[1], -command_limit, 0.01);
+}
+
+TEST_F(ControllerTest, MeasuredPositionThatReadsNaNIsNeverCommandedAndTheGoalGoesOnAfterIt)
+{
+  client->sendGoal(bentGoal());
+  waitForMotion(150);
+  arm.losePosition(0);
+  ASSERT_TRUE(arm.waitForCycles(150));
+  arm.losePosition(0, false);
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
+  EXPECT_NEAR(arm.position()[0], 0.6, 0.01);
+
+  // Lost across a restart of the controller: nothing is commanded until it reads again, then it holds there.
+  arm.losePosition(1);
+  const std::size_t restarted = arm.restartAt(arm.position());
+  ASSERT_TRUE(arm.waitForCycles(100));
+  arm.losePosition(1, false);
+  ASSERT_TRUE(arm.waitForCycles(100));
+  FollowJointTrajectoryGoal back = bentGoal();
+  for (auto& point : back.trajectory.points)
+  {
+    point.positions[0] = 0.6 - point.positions[0];
+  }
+  execute(back);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
+
+  const std::vector<SimulatedArm::Cycle> all = arm.cycles();
+  double highest = 0.0;
+  for (std::size_t i = 1; i < all.size(); ++i)
+  {
+    for (double command : all[i].command)
+    {
+      ASSERT_TRUE(std::isfinite(command)) << "cycle " << i;
+    }
+    ASSERT_LT(std::abs(all[i].command[0] - all[i - 1].command[0]), 0.01) << "jump at cycle " << i;
+    if (i < restarted)  // the shoulder only ever rises along the first goal
+    {
+      highest = std::max(highest, all[i].command[0]);
+      ASSERT_GT(all[i].command[0], highest - 0.01) << "turned back at cycle " << i;
+    }
+  }
+}
+
+TEST(ControllerWithoutRobotStatus, TakesGoalsAndFinishesThemAsWhileTheProgramRuns)
+{
+  ros::NodeHandle nh("/without_status");
+  nh.setParam("joints", joints);
+  SimulatedArm arm(joints, false);
+  kestrel_controllers::ScaledJointTrajectoryController controller;
+  controller_interface::ControllerBase::ClaimedResources claims;
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, nh, nh, claims));
+  arm.run(controller);
+  actionlib::SimpleActionClient<control_msgs::FollowJointTrajectoryAction> client("/without_status/follow_joint_trajectory");
+  ASSERT_TRUE(client.waitForServer(ros::Duration(10.0)));
+  client.sendGoal(bentGoal());
+  EXPECT_TRUE(client.waitForResult(ros::Duration(10.0)));
+  EXPECT_EQ(client.getState(), SimpleClientGoalState::SUCCEEDED);
+}
+
 TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
 {
   struct Case
@@ -313,6 +510,11 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
         nh.setParam("joints", joints);
         nh.setParam("constraints/wrist/goal", -0.1);
       } },
+    { "a robot description that is no URDF",
+      [](ros::NodeHandle& nh) {
+        nh.setParam("joints", joints);
+        nh.setParam("robot_description", "<robot name=\"arm\"><link");
+      } },
   };
   int instance = 0;
   for (const Case& c : cases)
@@ -322,7 +524,7 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
     c.configure(nh);
     SimulatedArm arm(joints);
     kestrel_controllers::ScaledJointTrajectoryController controller;
-    ros::NodeHandle root;
+    ros::NodeHandle root = nh;  // where its robot description is
     controller_interface::ControllerBase::ClaimedResources claims;
     EXPECT_FALSE(controller.initRequest(&arm, root, nh, claims));
   }

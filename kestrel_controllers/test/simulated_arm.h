@@ -13,13 +13,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-/// A robot for tests: each joint goes to its command at up to 2 rad/s times the speed scaling, unless blocked.
-/// A 500 Hz loop thread updates one controller, as a controller manager would, and records every cycle.
+/// A robot for tests: while its program runs, each joint goes to its command at up to 2 rad/s times the speed
+/// scaling, unless blocked. A 500 Hz loop thread updates one controller, as a controller manager would, and records
+/// every cycle.
 class SimulatedArm : public hardware_interface::RobotHW
 {
 public:
@@ -30,13 +32,21 @@ public:
     std::vector<double> command;
   };
 
-  explicit SimulatedArm(const std::vector<std::string>& joints)
-    : position_(joints.size()), velocity_(joints.size()), effort_(joints.size()), command_(joints.size())
+  /// With `reports_status` false, its handles give no robot status, as hardware that does not know it.
+  explicit SimulatedArm(const std::vector<std::string>& joints, bool reports_status = true)
+    : position_(joints.size())
+    , measured_(joints.size())
+    , velocity_(joints.size())
+    , effort_(joints.size())
+    , command_(joints.size())
+    , lost_(joints.size(), false)
   {
+    status_.setStopCause(kestrel_controllers::RobotStopCause::NONE);
     for (std::size_t j = 0; j < joints.size(); ++j)
     {
-      hardware_interface::JointStateHandle state(joints[j], &position_[j], &velocity_[j], &effort_[j]);
-      scaled_.registerHandle(kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_));
+      hardware_interface::JointStateHandle state(joints[j], &measured_[j], &velocity_[j], &effort_[j]);
+      scaled_.registerHandle(
+          kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_, reports_status ? &status_ : nullptr));
     }
     speed_.registerHandle(kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &scaling_));
     registerInterface(&scaled_);
@@ -66,6 +76,19 @@ public:
     scaling_ = scaling;
   }
 
+  /// The status its handles report; the program runs from the start.
+  kestrel_controllers::RobotStatus& status()
+  {
+    return status_;
+  }
+
+  /// Makes joint `joint`'s measured position read NaN, or, with `lost` false, the true position again.
+  void losePosition(std::size_t joint, bool lost = true)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lost_[joint] = lost;
+  }
+
   /// Stops joint `joint` where it is, or lets all move again for -1.
   void block(int joint)
   {
@@ -80,8 +103,16 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     controller_->stopRequest(ros::Time::now());
     std::copy(position.begin(), position.end(), position_.begin());
+    measure();
     controller_->startRequest(ros::Time::now());
     return cycles_.size();
+  }
+
+  /// Moves the arm to `position` by hand between two cycles, leaving the controller alone.
+  void moveTo(const std::vector<double>& position)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::copy(position.begin(), position.end(), position_.begin());
   }
 
   /// The cycles recorded so far.
@@ -114,11 +145,21 @@ public:
   }
 
 private:
+  /// What the handles read: the true positions, NaN for a lost one.
+  void measure()
+  {
+    for (std::size_t j = 0; j < position_.size(); ++j)
+    {
+      measured_[j] = lost_[j] ? std::numeric_limits<double>::quiet_NaN() : position_[j];
+    }
+  }
+
   void loop()
   {
     const auto period = std::chrono::milliseconds(2);
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      measure();
       controller_->startRequest(ros::Time::now());
     }
     auto next = std::chrono::steady_clock::now();
@@ -127,10 +168,12 @@ private:
       {
         std::lock_guard<std::mutex> lock(mutex_);
         const double dt = 0.002;
+        measure();
         controller_->updateRequest(ros::Time::now(), ros::Duration(dt));
+        const bool moving = status_.isProgramRunning();
         for (std::size_t j = 0; j < position_.size(); ++j)
         {
-          const double reach = 2.0 * scaling_ * dt;
+          const double reach = moving ? 2.0 * scaling_ * dt : 0.0;
           const double step = blocked_ == static_cast<int>(j) ? 0.0 : std::clamp(command_[j] - position_[j], -reach, reach);
           position_[j] += step;
           velocity_[j] = step / dt;
@@ -143,8 +186,10 @@ private:
     }
   }
 
-  std::vector<double> position_, velocity_, effort_, command_;
+  std::vector<double> position_, measured_, velocity_, effort_, command_;
+  std::vector<bool> lost_;
   double scaling_ = 1.0;
+  kestrel_controllers::RobotStatus status_;
   int blocked_ = -1;
   kestrel_controllers::ScaledPositionJointInterface scaled_;
   kestrel_controllers::SpeedScalingInterface speed_;

@@ -6,6 +6,8 @@
 #include <std_msgs/Float64.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -13,17 +15,59 @@ namespace
 {
 const std::vector<std::string> joints = { "shoulder", "elbow" };
 
+/// The topic "speed_scaling" below a namespace, with every value received on it.
+class ScalingTopic
+{
+public:
+  explicit ScalingTopic(ros::NodeHandle& root)
+    : subscriber_(root.subscribe("speed_scaling", 100, &ScalingTopic::receive, this))
+  {
+  }
+
+  /// Waits up to 5 s for a publisher to connect.
+  void waitForPublisher() const
+  {
+    for (int i = 0; i < 100 && subscriber_.getNumPublishers() == 0; ++i)
+    {
+      ros::WallDuration(0.05).sleep();
+    }
+  }
+
+  /// Waits up to 30 s until `count` values have come.
+  void waitFor(std::size_t count) const
+  {
+    const ros::WallTime give_up = ros::WallTime::now() + ros::WallDuration(30.0);
+    while (values().size() < count && ros::WallTime::now() < give_up)
+    {
+      ros::WallDuration(0.001).sleep();
+    }
+  }
+
+  /// The values received so far, oldest first.
+  std::vector<double> values() const
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_;
+  }
+
+private:
+  void receive(const std_msgs::Float64ConstPtr& msg)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.push_back(msg->data);
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<double> values_;
+  ros::Subscriber subscriber_;
+};
+
 TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
 {
   ros::NodeHandle root;
   ros::NodeHandle nh("/speed_scaling_state_controller");
   nh.setParam("publish_rate", 50.0);
-  std::mutex mutex;
-  std::vector<double> received;
-  ros::Subscriber sub = root.subscribe<std_msgs::Float64>("speed_scaling", 100, [&](const std_msgs::Float64ConstPtr& m) {
-    std::lock_guard<std::mutex> lock(mutex);
-    received.push_back(m->data);
-  });
+  ScalingTopic topic(root);
 
   kestrel_controllers::SpeedScalingStateController controller;
   SimulatedArm arm(joints);
@@ -34,29 +78,18 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   EXPECT_EQ(claims[0].hardware_interface, "kestrel_controllers::SpeedScalingInterface");
   EXPECT_TRUE(claims[0].resources.empty());
 
-  const auto messages = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    return received.size();
-  };
-  for (int i = 0; i < 100 && sub.getNumPublishers() == 0; ++i)
-  {
-    ros::WallDuration(0.05).sleep();
-  }
+  topic.waitForPublisher();
 
   // 1.2 s at 500 Hz on the loop's clock, the scaling dropping to 0 after 1 s. A message is due every tenth cycle;
   // before each due cycle the test waits until the previous message has arrived, so the publisher's thread is free
   // again however loaded the machine is, and a busy lock only ever delays a message by a cycle or two.
   const ros::Time start(100.0);
   ASSERT_TRUE(controller.startRequest(start));
-  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(30.0);
   for (int i = 0; i <= 600; ++i)
   {
     if (i % 10 == 0)
     {
-      while (messages() < static_cast<std::size_t>(i / 10) && ros::WallTime::now() < deadline)
-      {
-        ros::WallDuration(0.001).sleep();
-      }
+      topic.waitFor(i / 10);
     }
     if (i == 500)
     {
@@ -69,10 +102,51 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   }
   ros::WallDuration(0.1).sleep();  // room for a message too many
 
-  std::lock_guard<std::mutex> lock(mutex);
+  const std::vector<double> received = topic.values();
   ASSERT_EQ(received.size(), 60u);
   EXPECT_EQ(std::count(received.begin(), received.begin() + 50, 0.42), 50);
   EXPECT_EQ(std::count(received.begin() + 50, received.end(), 0.0), 10);
+}
+
+TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
+{
+  ros::NodeHandle root("/not_finite");
+  ros::NodeHandle nh("/not_finite/speed_scaling_state_controller");
+  nh.setParam("publish_rate", 100.0);
+  ScalingTopic topic(root);
+
+  kestrel_controllers::SpeedScalingStateController controller;
+  SimulatedArm arm(joints);
+  arm.setScaling(std::numeric_limits<double>::quiet_NaN());
+  controller_interface::ControllerBase::ClaimedResources claims;
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
+  topic.waitForPublisher();
+
+  // Phases of 0.2 s at 500 Hz on the loop's clock: NaN, 0.7, infinity, 0.7 again. After each finite phase the test
+  // waits for its message, which also comes after anything the phases before it might have published.
+  const ros::Time start(100.0);
+  ASSERT_TRUE(controller.startRequest(start));
+  int cycle = 0;
+  for (double scaling : { std::numeric_limits<double>::quiet_NaN(), 0.7, std::numeric_limits<double>::infinity(), 0.7 })
+  {
+    arm.setScaling(scaling);
+    const std::size_t before = topic.values().size();
+    for (int i = 0; i < 100; ++i, ++cycle)
+    {
+      controller.updateRequest(start + ros::Duration(0.002 * cycle), ros::Duration(0.002));
+    }
+    if (std::isfinite(scaling))
+    {
+      topic.waitFor(before + 1);
+    }
+  }
+
+  const std::vector<double> received = topic.values();
+  ASSERT_FALSE(received.empty());
+  for (double value : received)
+  {
+    EXPECT_EQ(value, 0.7);
+  }
 }
 
 TEST(SpeedScalingStateController, RefusesToStartWithoutAPublishRate)

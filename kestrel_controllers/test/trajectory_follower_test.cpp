@@ -11,6 +11,7 @@
 
 using kestrel_controllers::GoalOutcome;
 using kestrel_controllers::GoalStatus;
+using kestrel_controllers::RobotStopCause;
 using kestrel_controllers::TrajectoryCommand;
 using kestrel_controllers::TrajectoryFollower;
 using kestrel_controllers::TrajectoryPoint;
@@ -303,9 +304,108 @@ TEST_F(FollowerTest, ScalingThatIsNegativeOrNotANumberStandsStill)
   }
 }
 
+TEST_F(FollowerTest, HaltEndsRunningAndWaitingGoalsWithTheCauseAndHoldsWhereTheArmIs)
+{
+  const RobotStopCause cause = RobotStopCause::CONTROL_HANDED_BACK;
+  auto running = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.3);
+  auto waiting = submit({ 2.0, 2.0 }, 1.0, now + ros::Duration(5.0));
+  follower.halt(cause, arm);
+  EXPECT_EQ(running->outcome(), GoalOutcome::robot_stopped);
+  EXPECT_EQ(running->stopCause(), cause);
+  EXPECT_EQ(waiting->outcome(), GoalOutcome::robot_stopped);
+  EXPECT_EQ(waiting->stopCause(), cause);
+  EXPECT_EQ(follower.command(), arm.position);
+
+  // Moved by hand meanwhile; a joint whose measurement is lost keeps its command.
+  const double kept = follower.command()[1];
+  arm.position = { -0.3, std::numeric_limits<double>::quiet_NaN() };
+  follower.halt(cause, arm);
+  EXPECT_EQ(follower.command(), (std::vector<double>{ -0.3, kept }));
+
+  // Running again, nothing is left to follow: it holds there.
+  arm.position[1] = kept;
+  now += ros::Duration(6.0);
+  runFor(0.2);
+  EXPECT_EQ(follower.command(), (std::vector<double>{ -0.3, kept }));
+  EXPECT_EQ(waiting->outcome(), GoalOutcome::robot_stopped);
+}
+
+TEST_F(FollowerTest, MeasurementThatIsNotFiniteFreezesTheGoalAndIsNeverCommanded)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    const char* name;
+    void (*spoil)(TrajectoryPoint&, double, double);
+  };
+  const Case cases[] = {
+    { "position NaN", [](TrajectoryPoint& a, double nan, double) { a.position[1] = nan; } },
+    { "position infinite", [](TrajectoryPoint& a, double, double inf) { a.position[0] = -inf; } },
+    { "velocity NaN", [](TrajectoryPoint& a, double nan, double) { a.velocity[0] = nan; } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    follower.hold(arm.position);
+    const double from = arm.position[0];
+    auto status = submit({ from + 1.0, 1.0 }, 1.0);
+    runFor(0.4);
+    const std::vector<double> frozen = follower.command();
+    const std::size_t before = commands.size();
+    TrajectoryPoint lost = arm;
+    c.spoil(lost, nan, inf);
+    for (int i = 0; i < 500; ++i)  // 1 s, longer than the goal time
+    {
+      now += ros::Duration(dt);
+      follower.update(now, dt, scaling, lost);
+      ASSERT_EQ(follower.command(), frozen);
+      ASSERT_TRUE(std::isfinite(follower.error().position[0]) && std::isfinite(follower.error().position[1]));
+    }
+    EXPECT_EQ(status->outcome(), GoalOutcome::running);
+
+    EXPECT_NEAR(runUntilDone(*status), 0.6, 0.02);  // the rest of the trajectory, from where it stopped
+    EXPECT_EQ(status->outcome(), GoalOutcome::succeeded);
+    EXPECT_LT(largestStep(before), 1.5 * dt * 1.01);
+    for (std::size_t i = before; i < commands.size(); ++i)
+    {
+      ASSERT_GE(commands[i], commands[i - 1] - 1e-12) << "turned back at cycle " << i;
+    }
+    EXPECT_NEAR(arm.position[0], from + 1.0, 0.01);
+  }
+}
+
+TEST_F(FollowerTest, HoldOfAPositionThatIsNotFiniteCommandsNothingUntilAMeasurementComes)
+{
+  TrajectoryFollower fresh(2, stop_duration);
+  TrajectoryPoint lost(2);
+  lost.position = { 0.4, std::numeric_limits<double>::quiet_NaN() };
+  fresh.hold(lost.position);
+  EXPECT_FALSE(fresh.hasCommand());
+  auto command = std::make_unique<TrajectoryCommand>();
+  TrajectoryPoint end(2);
+  end.time = 1.0;
+  end.position = { 1.4, 1.0 };
+  command->trajectory = kestrel_controllers::Trajectory({ end });
+  fresh.submit(std::move(command));
+  fresh.update(now, dt, 1.0, lost);
+  EXPECT_FALSE(fresh.hasCommand());
+  fresh.halt(RobotStopCause::PROGRAM_STOPPED, lost);
+  EXPECT_FALSE(fresh.hasCommand());
+
+  TrajectoryPoint measured(2);
+  measured.position = { 0.4, 0.3 };
+  fresh.update(now, dt, 1.0, measured);  // holds it, then starts the trajectory from there
+  ASSERT_TRUE(fresh.hasCommand());
+  EXPECT_NEAR(fresh.command()[0], 0.4, 0.01);
+  EXPECT_NEAR(fresh.command()[1], 0.3, 0.01);
+}
+
 TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
 {
   auto first = submit({ 1.0, 1.0 }, 1.0);
+  TrajectoryPoint lost{ 2 };
   const long before = heap_calls;
   const auto loop = [this](double seconds) {
     for (int i = 0; i < std::lround(seconds / dt); ++i)
@@ -323,6 +423,11 @@ TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
   blocked[0] = true;
   arm.position = { 3.0, 3.0 };
   loop(0.1);          // replaces, then aborts and holds the measured position
+  follower.halt(RobotStopCause::COMMAND_CONNECTION_LOST, arm);
+  lost.position = arm.position;
+  lost.position[0] = std::numeric_limits<double>::quiet_NaN();
+  follower.update(now, dt, scaling, lost);
+  follower.halt(RobotStopCause::COMMAND_CONNECTION_LOST, lost);
   follower.stop();
   follower.hold(arm.position);
   loop(0.1);

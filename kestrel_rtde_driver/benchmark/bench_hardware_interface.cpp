@@ -1,5 +1,6 @@
 // Cost of the node's cyclic path on prepared samples (the scripted driver stand-in serves them without a robot):
-// one read, and one whole cycle of read, controller update (joint state and position controller) and write,
+// one read, one whole cycle of read, controller update (joint state and position controller) and write, and the
+// same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
 // each with the median and p99 of single calls. Each also counts the heap allocations that the control thread
 // makes per cycle outside the sample itself: every call into malloc and its relatives, so that C code and
 // operator new alike show.
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <controller_manager/controller_manager.h>
 #include <ros/ros.h>
+#include <trajectory_msgs/JointTrajectory.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,6 +44,8 @@ thread_local uint64_t allocations = 0;
 constexpr int MASTER_PORT = 12011;
 constexpr size_t SAMPLE_BATCH = 512;
 const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
+/// The joint positions of the prepared samples.
+const kestrel_driver::vector6d_t MEASURED = { 0.1, -1.5, 1.5, -1.5, -1.5, 0.0 };
 
 /// Serves the next samples: a batch made outside the timing whenever the stand-in has run out.
 void refillSamples(benchmark::State& state)
@@ -55,7 +59,7 @@ void refillSamples(benchmark::State& state)
   for (size_t i = 0; i < SAMPLE_BATCH; ++i)
   {
     auto sample = kestrel_driver::fullSample();
-    sample->setData("actual_q", kestrel_driver::vector6d_t{ 0.1, -1.5, 1.5, -1.5, -1.5, 0.0 });
+    sample->setData("actual_q", MEASURED);
     sample->setData("actual_TCP_pose", kestrel_driver::vector6d_t{ 0.4, 0.1, 0.3, 0.1, 3.0, 0.2 });
     sample->setData("actual_TCP_force", kestrel_driver::vector6d_t{ 1, 2, 3, 0.1, 0.2, 0.3 });
     samples.push_back(std::move(sample));
@@ -64,7 +68,7 @@ void refillSamples(benchmark::State& state)
 }
 
 /// The hardware interface on the stand-in, initialised, its program running, with a controller manager that runs a
-/// joint state controller and a position controller.
+/// joint state controller and a position controller, and has the scaled trajectory controller loaded.
 struct Robot
 {
   Robot() : root_nh("/bench"), robot_hw_nh("/bench/kestrel_hardware_interface")
@@ -78,23 +82,32 @@ struct Robot
     root_nh.setParam("joint_state_controller/publish_rate", 500.0);
     root_nh.setParam("position_controller/type", "position_controllers/JointGroupPositionController");
     root_nh.setParam("position_controller/joints", JOINTS);
+    root_nh.setParam("trajectory_controller/type", "kestrel_controllers/ScaledJointTrajectoryController");
+    root_nh.setParam("trajectory_controller/joints", JOINTS);
+    root_nh.setParam("trajectory_controller/state_publish_rate", 125.0);
     if (!hw.init(root_nh, robot_hw_nh))
     {
       throw std::runtime_error("init failed");
     }
     hw.handleRobotProgramState(true);
     cm.reset(new controller_manager::ControllerManager(&hw, root_nh));
-    if (!cm->loadController("joint_state_controller") || !cm->loadController("position_controller"))
+    if (!cm->loadController("joint_state_controller") || !cm->loadController("position_controller") ||
+        !cm->loadController("trajectory_controller"))
     {
       throw std::runtime_error("controllers did not load");
     }
+    switchControllers({ "joint_state_controller", "position_controller" }, {});
+  }
+
+  /// Starts and stops controllers, cycling meanwhile, since the loop's update carries a switch out.
+  void switchControllers(const std::vector<std::string>& start, const std::vector<std::string>& stop)
+  {
     std::atomic<bool> answered(false);
     bool switched = false;
     std::thread requester([&] {
-      switched = cm->switchController({ "joint_state_controller", "position_controller" }, {}, 2);
+      switched = cm->switchController(start, stop, 2);
       answered = true;
     });
-    // The switch is carried out by the loop's update.
     while (!answered)
     {
       cycle();
@@ -103,7 +116,38 @@ struct Robot
     requester.join();
     if (!switched)
     {
-      throw std::runtime_error("controllers did not start");
+      throw std::runtime_error("controllers did not switch");
+    }
+  }
+
+  /// Hands the trajectory controller a slow trajectory that lasts longer than any benchmark, and cycles until it
+  /// follows it.
+  void followLongTrajectory()
+  {
+    ros::Publisher publisher = root_nh.advertise<trajectory_msgs::JointTrajectory>("trajectory_controller/command", 1);
+    while (publisher.getNumSubscribers() == 0)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    trajectory_msgs::JointTrajectory trajectory;
+    trajectory.joint_names = JOINTS;
+    trajectory.points.resize(1);
+    trajectory.points[0].time_from_start = ros::Duration(10000.0);
+    for (double q : MEASURED)
+    {
+      trajectory.points[0].positions.push_back(q + 0.5);
+    }
+    cycle();
+    const kestrel_driver::vector6d_t held = kestrel_driver::driverScript().last_joint_command;
+    publisher.publish(trajectory);
+    for (int i = 0; i < 5000 && kestrel_driver::driverScript().last_joint_command == held; ++i)
+    {
+      cycle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (kestrel_driver::driverScript().last_joint_command == held)
+    {
+      throw std::runtime_error("the trajectory controller did not take the trajectory");
     }
   }
 
@@ -168,14 +212,29 @@ void BM_Read(benchmark::State& state)
 }
 BENCHMARK(BM_Read);
 
-void BM_ControlCycle(benchmark::State& state)
+/// Measures whole cycles as above, with the counter "commands/cycle" of the joint commands sent.
+void measureCycles(benchmark::State& state)
 {
   const uint64_t commands_before = kestrel_driver::driverScript().joint_commands;
   measureCalls(state, "cycle", [] { robot->cycle(); });
   state.counters["commands/cycle"] = benchmark::Counter(
       static_cast<double>(kestrel_driver::driverScript().joint_commands - commands_before) / state.iterations());
 }
+
+void BM_ControlCycle(benchmark::State& state)
+{
+  measureCycles(state);
+}
 BENCHMARK(BM_ControlCycle);
+
+void BM_TrajectoryControlCycle(benchmark::State& state)
+{
+  robot->switchControllers({ "trajectory_controller" }, { "position_controller" });
+  robot->followLongTrajectory();
+  measureCycles(state);
+  robot->switchControllers({ "position_controller" }, { "trajectory_controller" });
+}
+BENCHMARK(BM_TrajectoryControlCycle);
 
 /// A ROS master of the benchmark's own; ends with it.
 class Master

@@ -1,9 +1,8 @@
 #include <kestrel_rtde_driver/deferred_log.h>
 
-#include <ros/console.h>
-
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace kestrel_driver
 {
@@ -13,18 +12,34 @@ DeferredLog::DeferredLog() : lines_(), count_(0), lost_(0)
 
 void DeferredLog::push(const Level level, const char* format, ...)
 {
+  char text[LINE_LENGTH];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof(text), format, arguments);
+  va_end(arguments);
   std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock() || count_ == CAPACITY)
+  if (!lock.owns_lock())
+  {
+    lost_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  for (size_t i = 0; i < count_; ++i)
+  {
+    if (lines_[i].level == level && std::strcmp(lines_[i].text, text) == 0)
+    {
+      ++lines_[i].times;
+      return;
+    }
+  }
+  if (count_ == CAPACITY)
   {
     lost_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   Line& line = lines_[count_++];
   line.level = level;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(line.text, sizeof(line.text), format, arguments);
-  va_end(arguments);
+  std::memcpy(line.text, text, sizeof(text));
+  line.times = 1;
 }
 
 void DeferredLog::flush()
@@ -39,23 +54,13 @@ void DeferredLog::flush()
   }
   for (size_t i = 0; i < count; ++i)
   {
-    switch (lines[i].level)
-    {
-      case Level::INFO:
-        ROS_INFO("%s", lines[i].text);
-        break;
-      case Level::WARN:
-        ROS_WARN("%s", lines[i].text);
-        break;
-      case Level::ERROR:
-        ROS_ERROR("%s", lines[i].text);
-        break;
-    }
+    throttle_.write(lines[i].level, lines[i].text, lines[i].times);
   }
   const uint64_t lost = lost_.exchange(0, std::memory_order_relaxed);
   if (lost > 0)
   {
-    ROS_WARN("%llu log lines of the RTDE stream were lost (too many at once)", static_cast<unsigned long long>(lost));
+    throttle_.write(Level::WARN, "Log lines of the RTDE stream were lost (too many different ones at once)", lost);
   }
+  throttle_.flushDue();
 }
 }  // namespace kestrel_driver

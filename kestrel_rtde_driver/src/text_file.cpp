@@ -1,6 +1,8 @@
 #include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/text_file.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +16,12 @@ constexpr size_t MAX_TEXT_FILE_SIZE = 1 << 20;
 
 std::string readTextFile(const std::string& path, const std::string& what)
 {
+  // A FIFO or a device could block the read for ever, or never end.
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+  {
+    throw KestrelException(what + " '" + path + "' is not a regular file");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file)
   {

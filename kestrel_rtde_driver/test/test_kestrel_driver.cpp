@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 
 // Each test has its own robot address: 127.0.5.10 to 127.0.5.49; 127.0.5.250 is a stranger.
@@ -76,6 +81,21 @@ Refusal refusalOf(const std::function<void()>& start)
     refusal = { Refusal::KESTREL, e.what() };
   }
   return refusal;
+}
+
+/// Asks for samples, as the node's loop does (that is how a loss is noticed), until count streams have started.
+bool readUntilStreams(KestrelDriver& driver, RobotPeer& robot, const size_t count)
+{
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!robot.waitForStreams(count, 0ms))
+  {
+    if (std::chrono::steady_clock::now() > deadline)
+    {
+      return false;
+    }
+    driver.getDataPackage();
+  }
+  return true;
 }
 
 bool contains(const std::string& text, const std::string& part)
@@ -197,6 +217,11 @@ TEST(KestrelDriver, namesAMissingOrEmptyFileBeforeConnecting)
   const std::string script = resource("ros_control.script");
   const std::string outputs = resource("rtde_output_recipe.txt");
   const std::string inputs = resource("rtde_input_recipe.txt");
+  const std::string empty = "/tmp/kestrel_driver_test_empty_" + std::to_string(getpid());
+  std::ofstream{ empty };
+  // Reading a FIFO would wait for a writer for ever.
+  const std::string fifo = "/tmp/kestrel_driver_test_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case
   {
     std::string script;
@@ -206,9 +231,12 @@ TEST(KestrelDriver, namesAMissingOrEmptyFileBeforeConnecting)
   };
   const std::vector<Case> cases{
     { "/nonexistent/ros_control.script", outputs, inputs, "Script file '/nonexistent/ros_control.script' cannot be read" },
-    { "/dev/null", outputs, inputs, "Script file '/dev/null' is empty" },
+    { empty, outputs, inputs, "Script file '" + empty + "' is empty" },
+    { "/dev/null", outputs, inputs, "Script file '/dev/null' is not a regular file" },
     { script, "/nonexistent/out.txt", inputs, "Recipe file '/nonexistent/out.txt' cannot be read" },
-    { script, outputs, "/dev/null", "Recipe file '/dev/null' holds no field name" },
+    { script, fifo, inputs, "Recipe file '" + fifo + "' is not a regular file" },
+    { script, outputs, empty, "Recipe file '" + empty + "' holds no field name" },
+    { script, outputs, "/tmp", "Recipe file '/tmp' is not a regular file" },
   };
   for (const Case& c : cases)
   {
@@ -218,6 +246,33 @@ TEST(KestrelDriver, namesAMissingOrEmptyFileBeforeConnecting)
     EXPECT_EQ(refusal.kind, Refusal::KESTREL);
     EXPECT_TRUE(contains(refusal.text, c.text)) << refusal.text;
   }
+  std::remove(empty.c_str());
+  std::remove(fifo.c_str());
+}
+
+TEST(KestrelDriver, sendsTheProgramAgainOnlyWhenItWentDownWithTheConnection)
+{
+  RobotPeer robot("127.0.5.28");
+  ProgramStates states;
+  const auto driver = startDriver("127.0.5.28", states.callback());
+  ASSERT_EQ(robot.waitForScripts(1).size(), 1u);
+  {
+    // The robot reboots under a running program: both connections go at once.
+    const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.28");
+    EXPECT_EQ(states.wait(1), (std::vector<bool>{ true }));
+    robot.dropConnection();
+    ASSERT_TRUE(readUntilStreams(*driver, robot, 2));
+    const std::vector<std::string> scripts = robot.waitForScripts(2);
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_EQ(scripts[1], scripts[0]);
+  }
+  EXPECT_EQ(states.wait(2), (std::vector<bool>{ true, false }));
+
+  // Stopped by the user well before the connection went: it stays stopped.
+  std::this_thread::sleep_for(1500ms);
+  robot.dropConnection();
+  ASSERT_TRUE(readUntilStreams(*driver, robot, 3));
+  EXPECT_EQ(robot.waitForScripts(3, 1s).size(), 2u);
 }
 
 TEST(CommandChannel, reportsTheProgramWhileTheRobotIsConnected)

@@ -86,7 +86,7 @@ TEST(Recipe, refusesFilesThatGiveNoUsableRecipeNamingThePath)
   }
   const std::string missing = refusal("/tmp/kestrel_no_such_recipe.txt");
   EXPECT_NE(missing.find("'/tmp/kestrel_no_such_recipe.txt' cannot be read"), std::string::npos) << missing;
-  EXPECT_NE(refusal("/tmp").find("'/tmp' cannot be read"), std::string::npos);
+  EXPECT_NE(refusal("/tmp").find("'/tmp' is not a regular file"), std::string::npos);
 }
 
 TEST(Recipe, theShippedRecipesHoldWhatTheNodeReadsAndEveryInput)

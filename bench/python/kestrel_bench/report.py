@@ -60,6 +60,20 @@ def cycle_rows(benchmarks):
     ]
 
 
+def trajectory_cycle_rows(benchmarks):
+    cycle = entry(benchmarks, 'bench_hardware_interface', 'BM_TrajectoryControlCycle')
+    if cycle is None:
+        return [('Cycle with the scaled trajectory controller', NOT_MEASURED, '0 allocations', '')]
+    allocations = cycle['allocations/cycle']
+    return [
+        ('Cycle with the scaled trajectory controller following a trajectory (in place of the position controller); '
+         'median / p99 of %d cycles' % cycle['iterations'],
+         '%.1f µs / %.1f µs' % (cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000), '', ''),
+        ('Heap allocations per cycle with the scaled trajectory controller', '%g' % allocations, '0',
+         verdict(allocations == 0)),
+    ]
+
+
 def latency_rows(runs):
     run = next((r for r in runs if r['rate'] == LATENCY_RATE and 'ping_us' in r), None)
     if run is None:
@@ -181,7 +195,7 @@ def render(results_dir, command, repo, load_before, failed):
     end_to_end = load_json(os.path.join(results_dir, 'end_to_end.json'))
     realtime_runs, plain_runs = runs_of(end_to_end, True), runs_of(end_to_end, False)
     main_runs = realtime_runs or plain_runs
-    rows = cycle_rows(benchmarks) + latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end)
+    rows = cycle_rows(benchmarks) + trajectory_cycle_rows(benchmarks) + latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end)
     header = ('figure', 'measured', 'target', '')
     load_after = ', '.join('%.2f' % value for value in os.getloadavg())
     sections = [

@@ -1,6 +1,7 @@
 #ifndef KESTREL_CONTROLLERS_GOAL_STATUS_H
 #define KESTREL_CONTROLLERS_GOAL_STATUS_H
 
+#include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/tolerances.h>
 
 #include <atomic>
@@ -16,7 +17,8 @@ enum class GoalOutcome
   goal_tolerance_violated,
   replaced,
   canceled,
-  controller_stopped
+  controller_stopped,
+  robot_stopped
 };
 
 /// The state of one action goal, shared between the control loop, which decides its outcome, and the action
@@ -38,12 +40,22 @@ public:
   /// thread at a time may decide a goal: the loop while it knows the goal, otherwise the action server.
   void finish(GoalOutcome outcome, const ToleranceViolation& violation = ToleranceViolation())
   {
-    if (outcome_.load(std::memory_order_relaxed) != GoalOutcome::running)
+    if (decided())
     {
       return;
     }
     violation_ = violation;
     outcome_.store(outcome, std::memory_order_release);
+  }
+  /// Records that the robot stopped carrying commands out, and why; only the first outcome counts, as above.
+  void finish(RobotStopCause cause)
+  {
+    if (decided())
+    {
+      return;
+    }
+    stop_cause_ = cause;
+    outcome_.store(GoalOutcome::robot_stopped, std::memory_order_release);
   }
   /// The outcome so far.
   GoalOutcome outcome() const
@@ -55,14 +67,27 @@ public:
   {
     return violation_;
   }
+  /// Why the robot stopped; valid once `outcome` has returned robot_stopped.
+  RobotStopCause stopCause() const
+  {
+    return stop_cause_;
+  }
 
 private:
+  /// Whether an outcome was recorded; read by the deciding thread only.
+  bool decided() const
+  {
+    return outcome_.load(std::memory_order_relaxed) != GoalOutcome::running;
+  }
+
   /// Set by the action server, read by the loop.
   std::atomic<bool> cancel_requested_{ false };
-  /// Written last by the deciding thread, so that the violation is complete when it is seen.
+  /// Written last by the deciding thread, so that the violation or the cause is complete when it is seen.
   std::atomic<GoalOutcome> outcome_{ GoalOutcome::running };
   /// Which joint broke which tolerance.
   ToleranceViolation violation_;
+  /// Why the robot stopped carrying commands out.
+  RobotStopCause stop_cause_ = RobotStopCause::NONE;
 };
 }  // namespace kestrel_controllers
 

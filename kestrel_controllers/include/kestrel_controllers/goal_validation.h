@@ -1,6 +1,7 @@
 #ifndef KESTREL_CONTROLLERS_GOAL_VALIDATION_H
 #define KESTREL_CONTROLLERS_GOAL_VALIDATION_H
 
+#include <kestrel_controllers/position_limits.h>
 #include <kestrel_controllers/tolerances.h>
 #include <kestrel_controllers/trajectory_command.h>
 
@@ -9,6 +10,7 @@
 #include <trajectory_msgs/JointTrajectory.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,12 @@ struct GoalCheck
 class GoalValidator
 {
 public:
-  /// `joints` in the controller's order; `defaults` holds a tolerance per joint.
-  GoalValidator(std::vector<std::string> joints, Tolerances defaults);
+  /// `joints` in the controller's order; `defaults` holds a tolerance per joint. Positions must lie within
+  /// [-`command_limit`, `command_limit`], what a command to the robot can carry, and within the joint's entry of
+  /// `joint_limits` (from the robot description; empty: none).
+  GoalValidator(std::vector<std::string> joints, Tolerances defaults,
+                double command_limit = std::numeric_limits<double>::infinity(),
+                std::vector<PositionLimits> joint_limits = {});
 
   /// Builds `command` from a trajectory with the default tolerances. A stamp of zero starts it at once, a
   /// later one at that time; of a stamp in the past, the time elapsed since is skipped.
@@ -50,6 +56,10 @@ public:
 private:
   /// Maps each of the message's joints to the controller's index, checking that they are the same set.
   GoalCheck mapJoints(const std::vector<std::string>& names, std::vector<std::size_t>& index) const;
+  /// Checks that the positions of point `index`, whose joint k is the controller's joint `joint[k]`, lie within
+  /// the limits.
+  GoalCheck checkLimits(const trajectory_msgs::JointTrajectoryPoint& point, std::size_t index,
+                        const std::vector<std::size_t>& joint) const;
   /// Overrides `tolerances` with the entries of `msg`, named `kind` in errors.
   GoalCheck readTolerances(const std::vector<control_msgs::JointTolerance>& msg, const char* kind,
                            std::vector<StateTolerance>& tolerances) const;
@@ -58,6 +68,10 @@ private:
   std::vector<std::string> joints_;
   /// Tolerances when a goal does not give its own.
   Tolerances defaults_;
+  /// The largest position magnitude that a command can carry.
+  double command_limit_;
+  /// Per joint, the range of the robot description; empty when there is none.
+  std::vector<PositionLimits> joint_limits_;
 };
 }  // namespace kestrel_controllers
 

@@ -16,28 +16,36 @@
 #include <trajectory_msgs/JointTrajectory.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kestrel_controllers
 {
 /// Moves joints along trajectories in a time that runs at the robot's speed scaling: it stops while the robot
 /// pauses, slows down with the speed slider and resumes where it was. Takes goals on the action
-/// "follow_joint_trajectory" and trajectories on "command", publishes "state".
+/// "follow_joint_trajectory" and trajectories on "command", publishes "state". Where the hardware reports the
+/// robot's status, a goal ends when the robot stops carrying commands out, and none is taken until it does again.
 class ScaledJointTrajectoryController : public controller_interface::Controller<ScaledPositionJointInterface>
 {
 public:
   using controller_interface::Controller<ScaledPositionJointInterface>::init;
-  /// Reads the parameters, claims the joints and opens the action, the topics and the state publisher; false,
-  /// after an ERROR, when the configuration does not fit the robot.
-  bool init(ScaledPositionJointInterface* hw, ros::NodeHandle& controller_nh) override;
-  /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile.
+  /// Reads the parameters and the joint limits of "robot_description" (below `root_nh`, if set), claims the joints
+  /// and opens the action, the topics and the state publisher; false, after an ERROR, when the configuration does
+  /// not fit the robot.
+  bool init(ScaledPositionJointInterface* hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh) override;
+  /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile; while
+  /// they are not finite, it commands nothing.
   void starting(const ros::Time& time) override;
-  /// Advances the trajectory by the period times the speed scaling and commands its positions.
+  /// Advances the trajectory by the period times the speed scaling and commands its positions; while the robot does
+  /// not carry commands out, ends the goal and holds the measured positions instead. A cycle whose measured state
+  /// is not finite advances nothing and keeps the command.
   void update(const ros::Time& time, const ros::Duration& period) override;
   /// Ends any goal, which can no longer be reached.
   void stopping(const ros::Time& time) override;
 
 private:
+  /// Why trajectories cannot be taken now (the controller or the robot program does not run); empty when they can.
+  std::string refusal() const;
   /// Takes a trajectory from the topic; an empty one ramps to a stop.
   void onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg);
   /// Copies the measured state of the joints into `actual_`.
@@ -47,6 +55,8 @@ private:
 
   /// The joints, in the configured order.
   std::vector<ScaledJointHandle> joints_;
+  /// Whether the robot carries commands out; null when the hardware does not say.
+  const RobotStatus* robot_status_ = nullptr;
   /// Turns messages into commands.
   std::unique_ptr<GoalValidator> validator_;
   /// Carries commands out in the loop.

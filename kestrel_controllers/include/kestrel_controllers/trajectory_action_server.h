@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kestrel_controllers
@@ -28,10 +29,10 @@ public:
   /// One goal as the server sees it.
   using GoalHandle = actionlib::ServerGoalHandle<Action>;
 
-  /// Serves in `nh`'s namespace; goals are accepted only while `running` says the controller runs. All referenced
-  /// objects must outlive the server.
+  /// Serves in `nh`'s namespace; a goal is refused with the text of `refusal` unless that is empty, as while the
+  /// controller runs and the robot carries commands out. All referenced objects must outlive the server.
   TrajectoryActionServer(ros::NodeHandle& nh, const GoalValidator& validator, TrajectoryFollower& follower,
-                         const StateSnapshot& snapshot, std::function<bool()> running, double monitor_rate);
+                         const StateSnapshot& snapshot, std::function<std::string()> refusal, double monitor_rate);
   /// Reports the outcomes decided last.
   ~TrajectoryActionServer();
 
@@ -60,8 +61,8 @@ private:
   TrajectoryFollower& follower_;
   /// The state for feedback.
   const StateSnapshot& snapshot_;
-  /// Whether the controller runs.
-  std::function<bool()> running_;
+  /// Why goals cannot be taken now; empty when they can.
+  std::function<std::string()> refusal_;
   /// Guards `goals_` (never held while calling into actionlib, which has its own lock).
   std::mutex mutex_;
   /// The goals not yet answered.

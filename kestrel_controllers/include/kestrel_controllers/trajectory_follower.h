@@ -2,6 +2,7 @@
 #define KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
 
 #include <kestrel_controllers/realtime_handover.h>
+#include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/trajectory.h>
 #include <kestrel_controllers/trajectory_command.h>
 #include <kestrel_controllers/trajectory_point.h>
@@ -16,8 +17,9 @@ namespace kestrel_controllers
 {
 /// Follows trajectory commands in the control loop. Its trajectory time advances by the period times the robot's
 /// speed scaling, so it stands still while the robot pauses and slows down with it; tolerances are checked in that
-/// time. `hold`, `update` and `stop` belong to the loop and allocate nothing; `submit` and `withdraw` may be
-/// called from any other thread.
+/// time. A measured state that is not finite counts as no measurement: the time stands still, no goal is decided and
+/// such a position is never held. `hold`, `update`, `halt` and `stop` belong to the loop and allocate nothing;
+/// `submit` and `withdraw` may be called from any other thread.
 class TrajectoryFollower
 {
 public:
@@ -30,14 +32,23 @@ public:
   /// Takes back the command of `status` if it has not taken effect yet.
   std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
 
-  /// Holds `position` from now on, leaving any goal as it is.
+  /// Holds `position` from now on, leaving any goal as it is. If a position is not finite, there is nothing to
+  /// command until the next cycle with a finite measurement, whose positions are held then.
   void hold(const std::vector<double>& position);
   /// One control cycle at `now`, `period` seconds after the last, at speed `scaling` (a fraction of full
-  /// speed), with the measured positions and velocities in `actual`. Afterwards `command` is what to send.
+  /// speed; NaN and negative count as 0, above 1 as 1), with the measured positions and velocities in `actual`.
+  /// Afterwards `command` is what to send, if `hasCommand`.
   void update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual);
+  /// One control cycle in which the robot does not carry commands out, for `cause`: ends the goal being followed
+  /// and one still waiting with that cause, drops a waiting trajectory, and holds the measured positions (a joint
+  /// whose measurement is not finite keeps its command).
+  void halt(RobotStopCause cause, const TrajectoryPoint& actual);
   /// Gives up the goal being followed and one still waiting, as the controller stops.
   void stop();
 
+  /// Whether `command` is to be sent: false from a hold of positions that are not finite until a finite
+  /// measurement came.
+  bool hasCommand() const;
   /// The positions to command.
   const std::vector<double>& command() const;
   /// The desired state, velocities and accelerations at the current speed; time is the trajectory time.
@@ -52,7 +63,12 @@ private:
   void rampToStop(const TrajectoryPoint& from, double duration);
   /// Records the outcome of the goal being followed, if any, and stops checking it.
   void finishGoal(GoalOutcome outcome, const ToleranceViolation& violation = ToleranceViolation());
-  /// Samples `active_` at `time_` and derives the desired state and the error from it.
+  /// Ends the goal being followed and the command still waiting with `finish` (called on each one's status).
+  template <class Finish>
+  void endAll(Finish finish);
+  /// Holds the measured positions; a joint whose measurement is not finite keeps its command.
+  void holdMeasured(const TrajectoryPoint& actual);
+  /// Samples `active_` at `time_` and derives the desired state and, for the joints measured, the error from it.
   void sample(double scaling, const TrajectoryPoint& actual);
   /// Checks the goal being followed against the error; true when it failed and the arm must stop.
   bool goalFailed();
@@ -79,6 +95,8 @@ private:
   TrajectoryPoint error_;
   /// Measured positions with zero velocity, for holding.
   TrajectoryPoint rest_;
+  /// Whether `state_` holds positions that may be sent.
+  bool has_command_ = false;
 };
 }  // namespace kestrel_controllers
 

@@ -1,6 +1,9 @@
 #ifndef KESTREL_RTDE_DRIVER_DEFERRED_LOG_H
 #define KESTREL_RTDE_DRIVER_DEFERRED_LOG_H
 
+#include <kestrel_rtde_driver/log_level.h>
+#include <kestrel_rtde_driver/log_throttle.h>
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -10,22 +13,18 @@
 namespace kestrel_driver
 {
 /// Log lines from a thread that must not wait for the logger (the control loop), written to rosconsole later
-/// by another thread. Holds a fixed number of lines; pushing never allocates and never waits.
+/// by another thread. Holds a fixed number of different lines (identical ones are counted); pushing never
+/// allocates and never waits. Lines that repeat reach rosconsole throttled.
 class DeferredLog
 {
 public:
-  enum class Level
-  {
-    INFO,
-    WARN,
-    ERROR
-  };
+  using Level = LogLevel;
 
   DeferredLog();
 
-  /// Queues one printf-style line; counted as lost when the queue is full or being flushed.
+  /// Queues one printf-style line; counted as lost when the queue is full of other lines or being flushed.
   void push(Level level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  /// Writes the queued lines, and how many were lost, to rosconsole.
+  /// Writes the queued lines, and how many were lost, to rosconsole, and the counts of throttled repeats.
   void flush();
 
 private:
@@ -37,12 +36,14 @@ private:
   {
     Level level;
     char text[LINE_LENGTH];
+    uint64_t times;
   };
 
   std::mutex mutex_;
   std::array<Line, CAPACITY> lines_;
   size_t count_;
   std::atomic<uint64_t> lost_;
+  LogThrottle throttle_;
 };
 }  // namespace kestrel_driver
 

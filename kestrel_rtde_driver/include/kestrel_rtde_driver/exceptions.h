@@ -16,6 +16,16 @@ public:
   }
 };
 
+/// The output recipe lacks a field that the library's user reads, or the robot answered one with another type
+/// than the user reads: no sample could be read, so the connection is not used.
+class RecipeMismatch : public KestrelException
+{
+public:
+  explicit RecipeMismatch(const std::string& what_arg) : std::runtime_error(what_arg), KestrelException(what_arg)
+  {
+  }
+};
+
 /// The robot refused the protocol version that the library speaks.
 class VersionMismatch : public KestrelException
 {

@@ -1,4 +1,5 @@
 #include <kestrel_rtde_driver/comm/tcp_socket.h>
+#include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/exceptions.h>
 
 #include <fcntl.h>
@@ -20,20 +21,25 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/// Waits for events on fd until deadline; true when one of them came.
+/// Waits for events on fd until deadline; true when one of them came, false at the deadline or at once when
+/// waits are interrupted.
 bool waitFor(const int fd, const short events, const Clock::time_point deadline)
 {
   for (;;)
   {
+    if (waitsInterrupted())
+    {
+      return false;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
     if (left.count() <= 0)
     {
       return false;
     }
     const timespec timeout{ static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000) };
-    pollfd entry{ fd, events, 0 };
-    const int ready = ppoll(&entry, 1, &timeout, nullptr);
-    if (ready > 0)
+    pollfd entries[2] = { { fd, events, 0 }, { waitInterruptFd(), POLLIN, 0 } };
+    const int ready = ppoll(entries, 2, &timeout, nullptr);
+    if (ready > 0 && entries[0].revents != 0)
     {
       return true;
     }
@@ -94,6 +100,10 @@ TcpSocket TcpSocket::connect(const SocketAddress& address, const std::chrono::mi
     }
     if (!waitFor(fd, POLLOUT, Clock::now() + timeout))
     {
+      if (waitsInterrupted())
+      {
+        throw WaitInterrupted("Interrupted while connecting to " + address.toString());
+      }
       throw KestrelException(connectError(address, "timed out after " + std::to_string(timeout.count()) + " ms"));
     }
     int error = 0;

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -52,6 +53,8 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , on_program_state_(std::move(on_program_state))
   , wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
   , stop_(false)
+  , connected_(false)
+  , disconnected_at_ns_(std::numeric_limits<int64_t>::min())
 {
   if (wake_fd_ < 0)
   {
@@ -98,6 +101,29 @@ bool CommandChannel::writeKeepalive()
   return send(frame(FrameMode::IDLE));
 }
 
+bool CommandChannel::programRanWithin(const std::chrono::steady_clock::duration within) const
+{
+  if (connected_)
+  {
+    return true;
+  }
+  const int64_t since = disconnected_at_ns_;
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  return since != std::numeric_limits<int64_t>::min() &&
+         now - since < std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
+}
+
+void CommandChannel::dropProgram()
+{
+  std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
+  if (connection_.isOpen())
+  {
+    connection_.shutdown();
+  }
+}
+
 bool CommandChannel::send(const Frame& frame)
 {
   const std::array<uint8_t, 32> bytes = encoded(frame);
@@ -121,14 +147,19 @@ void CommandChannel::run()
   while (!stop_)
   {
     pollfd entries[3] = { { wake_fd_, POLLIN, 0 }, { listener_.fd(), POLLIN, 0 }, { connection_.fd(), POLLIN, 0 } };
-    if (poll(entries, connection_.isOpen() ? 3 : 2, -1) <= 0 || stop_)
+    const LogThrottle::Clock::time_point due = refusals_.nextDue();
+    const int timeout_ms =
+        due == LogThrottle::Clock::time_point::max() ?
+            -1 :
+            static_cast<int>(std::max<int64_t>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(due - LogThrottle::Clock::now()).count() + 1));
+    const int ready = poll(entries, connection_.isOpen() ? 3 : 2, timeout_ms);
+    refusals_.flushDue();
+    if (ready <= 0 || stop_)
     {
       continue;
     }
-    if (entries[1].revents != 0)
-    {
-      acceptPending();
-    }
+    // A program that ends and its successor that connects in the same moment: the end goes first.
     if (connection_.isOpen() && entries[2].revents != 0)
     {
       // The robot sends nothing on this channel; anything it does send is dropped.
@@ -142,6 +173,10 @@ void CommandChannel::run()
         closeConnection();
       }
     }
+    if (entries[1].revents != 0)
+    {
+      acceptPending();
+    }
   }
 }
 
@@ -152,13 +187,13 @@ void CommandChannel::acceptPending()
   {
     if (!peer.sameHost(robot_))
     {
-      ROS_WARN("Refused a command connection from %s: only the robot at %s may connect", peer.toString().c_str(),
-               robot_.host().c_str());
+      refusals_.write(LogLevel::WARN, "Refused a command connection from " + peer.host() + ": only the robot at " +
+                                          robot_.host() + " may connect");
     }
     else if (connection_.isOpen())
     {
-      ROS_WARN("Refused a second command connection from %s while the control program is connected",
-               peer.toString().c_str());
+      refusals_.write(LogLevel::WARN, "Refused a second command connection from " + peer.host() +
+                                          " while the control program is connected");
     }
     else
     {
@@ -166,6 +201,7 @@ void CommandChannel::acceptPending()
         std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
         connection_ = std::move(socket);
       }
+      connected_ = true;
       ROS_INFO("Control program connected from %s", peer.toString().c_str());
       report(true);
     }
@@ -182,6 +218,9 @@ void CommandChannel::closeConnection()
       closed = std::move(connection_);
     }
   }
+  disconnected_at_ns_ =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  connected_ = false;
   ROS_INFO("Control program disconnected");
   report(false);
 }

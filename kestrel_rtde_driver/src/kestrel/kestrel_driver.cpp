@@ -23,6 +23,9 @@ constexpr uint16_t SCRIPT_PORT = 41011;
 constexpr uint32_t TOOL_COMM_MAJOR_VERSION = 5;
 /// getDataPackage gives up after this many control periods without a sample.
 constexpr uint32_t SAMPLE_TIMEOUT_PERIODS = 10;
+/// A program that stopped this shortly before the RTDE connection was lost went down with the robot, not by a
+/// stop of the user's.
+constexpr std::chrono::seconds PROGRAM_LOSS_WINDOW{ 1 };
 
 std::string readScriptTemplate(const std::string& path)
 {
@@ -41,9 +44,11 @@ class KestrelDriver::Impl
 public:
   Impl(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
        const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
-       std::unique_ptr<ToolCommSetup> tool_comm_setup)
-    : script_template_(readScriptTemplate(script_file))
-    , recipes_{ rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file) }
+       std::unique_ptr<ToolCommSetup> tool_comm_setup, std::vector<rtde_interface::RequiredField> required_outputs)
+    : script_file_(script_file)
+    , script_template_(readScriptTemplate(script_file))
+    , recipes_{ rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file),
+                std::move(required_outputs) }
     , tool_comm_setup_(std::move(tool_comm_setup))
     , writer_(writer_impl_)
     , rtde_(comm::SocketAddress::resolve(robot_ip, RTDE_PORT), recipes_, writer_impl_)
@@ -60,13 +65,49 @@ public:
                                      rtde_.robotAddress().host() + " runs " + std::to_string(version.major),
                                  TOOL_COMM_MAJOR_VERSION, version.major);
     }
-    const ControlProgramSettings settings{ rtde_.localAddress().host(), command_.port(), FIRST_FRAME_WATCHDOG_MS,
-                                           tool_comm_setup_.get() };
-    script_sender_.deliver(fillControlProgram(script_template_, script_file, settings));
-    ROS_INFO("Sent the control program; it connects back to %s:%u", settings.command_host.c_str(),
-             settings.command_port);
+    script_sender_.deliver(controlProgram());
+    ROS_INFO("Sent the control program; it connects back to %s:%u", rtde_.localAddress().host().c_str(),
+             command_.port());
+    rtde_.setConnectionEvents(
+        { [this] { program_went_with_connection_ = command_.programRanWithin(PROGRAM_LOSS_WINDOW); },
+          [this] { restoreProgram(); } });
   }
 
+  ~Impl()
+  {
+    // The handlers use the command channel, which goes before the RTDE client.
+    rtde_.setConnectionEvents({});
+  }
+
+  std::string controlProgram() const
+  {
+    const ControlProgramSettings settings{ rtde_.localAddress().host(), command_.port(), FIRST_FRAME_WATCHDOG_MS,
+                                           tool_comm_setup_.get() };
+    return fillControlProgram(script_template_, script_file_, settings);
+  }
+
+  /// After a reconnection: a program that went down with the connection runs again, as it did before; one that
+  /// the user had stopped (on the robot, or by no longer sending commands) stays stopped.
+  void restoreProgram()
+  {
+    if (!program_went_with_connection_)
+    {
+      return;
+    }
+    program_went_with_connection_ = false;
+    // A robot that rebooted without closing anything leaves a dead command connection behind.
+    command_.dropProgram();
+    if (script_sender_.send(controlProgram()))
+    {
+      ROS_INFO("The robot is back and the control program ran when the connection was lost: sent it again");
+    }
+    else
+    {
+      ROS_ERROR("The robot is back, but sending the control program again failed; restart the node to retry");
+    }
+  }
+
+  const std::string script_file_;
   const std::string script_template_;
   const rtde_interface::Recipes recipes_;
   const std::unique_ptr<ToolCommSetup> tool_comm_setup_;
@@ -75,14 +116,18 @@ public:
   rtde_interface::RtdeClient rtde_;
   CommandChannel command_;
   const ScriptSender script_sender_;
+  /// Set on the RTDE client's thread when a connection is lost, used there when it is back.
+  bool program_went_with_connection_ = false;
 };
 
 KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& script_file,
                              const std::string& output_recipe_file, const std::string& input_recipe_file,
                              std::function<void(bool)> handle_program_state,
-                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum)
+                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum,
+                             std::vector<rtde_interface::RequiredField> required_outputs)
   : impl_(std::make_unique<Impl>(robot_ip, script_file, output_recipe_file, input_recipe_file,
-                                 std::move(handle_program_state), std::move(tool_comm_setup)))
+                                 std::move(handle_program_state), std::move(tool_comm_setup),
+                                 std::move(required_outputs)))
   , control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
 {
   // Nothing on the robot's channels reports its calibration, so the checksum can only be noted.

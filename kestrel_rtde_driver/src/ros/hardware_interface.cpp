@@ -1,3 +1,4 @@
+#include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <std_msgs/Bool.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -36,6 +38,37 @@ const std::string ACTUAL_DIGITAL_OUTPUT_BITS = "actual_digital_output_bits";
 const std::string ANALOG_IO_TYPES = "analog_io_types";
 const std::string TOOL_ANALOG_INPUT_TYPES = "tool_analog_input_types";
 
+/// Every field that read() takes from a sample, with the type that it reads: the driver refuses a robot whose
+/// output recipe does not deliver them so.
+const std::vector<rtde_interface::RequiredField>& readFields()
+{
+  using rtde_interface::FieldType;
+  static const std::vector<rtde_interface::RequiredField> fields{
+    { ACTUAL_Q, FieldType::VECTOR6D },
+    { ACTUAL_QD, FieldType::VECTOR6D },
+    { TARGET_SPEED_FRACTION, FieldType::DOUBLE },
+    { SPEED_SCALING, FieldType::DOUBLE },
+    { RUNTIME_STATE_FIELD, FieldType::UINT32 },
+    { ACTUAL_TCP_FORCE, FieldType::VECTOR6D },
+    { ACTUAL_TCP_POSE, FieldType::VECTOR6D },
+    { STANDARD_ANALOG_INPUT0, FieldType::DOUBLE },
+    { STANDARD_ANALOG_INPUT1, FieldType::DOUBLE },
+    { STANDARD_ANALOG_OUTPUT0, FieldType::DOUBLE },
+    { STANDARD_ANALOG_OUTPUT1, FieldType::DOUBLE },
+    { TOOL_MODE, FieldType::UINT32 },
+    { TOOL_ANALOG_INPUT0, FieldType::DOUBLE },
+    { TOOL_ANALOG_INPUT1, FieldType::DOUBLE },
+    { TOOL_OUTPUT_VOLTAGE, FieldType::INT32 },
+    { TOOL_OUTPUT_CURRENT, FieldType::DOUBLE },
+    { TOOL_TEMPERATURE, FieldType::DOUBLE },
+    { ACTUAL_DIGITAL_INPUT_BITS, FieldType::UINT64 },
+    { ACTUAL_DIGITAL_OUTPUT_BITS, FieldType::UINT64 },
+    { ANALOG_IO_TYPES, FieldType::UINT32 },
+    { TOOL_ANALOG_INPUT_TYPES, FieldType::UINT32 },
+  };
+  return fields;
+}
+
 // The interface types that the controller manager reports for controllers that command joint positions.
 const char* const SCALED_POSITION_INTERFACE = "kestrel_controllers::ScaledPositionJointInterface";
 const char* const POSITION_INTERFACE = "hardware_interface::PositionJointInterface";
@@ -44,6 +77,9 @@ constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE
 constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
 constexpr uint32_t PAUSED = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSED);
 constexpr uint32_t RESUMING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::RESUMING);
+
+/// The text of every refused tool setting.
+const std::string OUT_OF_RANGE = "Given data is out of range";
 
 /// Reads a parameter that has no default; false, after an ERROR naming it, when it is not given.
 template <typename T>
@@ -57,43 +93,52 @@ bool readRequired(const ros::NodeHandle& nh, const std::string& name, T& value)
   return false;
 }
 
-/// Fills the tool settings from the tool parameters, in the order the settings depend on; false when one is not
-/// given, and the setters' exception when one refuses its value.
+/// The setting that a tool parameter's value gives; throws std::runtime_error when the value is refused.
+using ToolSetter = std::function<void(ToolCommSetup&, int)>;
+
+/// A value for an unsigned setting; negative ones are refused as they were given, not as their wrapped form.
+uint32_t unsignedSetting(const int value)
+{
+  if (value < 0)
+  {
+    throw std::runtime_error(OUT_OF_RANGE);
+  }
+  return static_cast<uint32_t>(value);
+}
+
+/// Fills the tool settings from the tool parameters, in the order the settings depend on. False when one is not
+/// given, or after an ERROR for every one whose value is refused, naming it and its value.
 bool readToolCommSetup(const ros::NodeHandle& nh, ToolCommSetup& setup)
 {
-  int tool_voltage = 0;
-  int parity = 0;
-  int baud_rate = 0;
-  int stop_bits = 0;
-  int rx_idle_chars = 0;
-  int tx_idle_chars = 0;
-  if (!readRequired(nh, "tool_voltage", tool_voltage))
+  const std::pair<const char*, ToolSetter> settings[] = {
+    { "tool_voltage", [](ToolCommSetup& s, int v) { s.setToolVoltage(static_cast<ToolVoltage>(v)); } },
+    { "tool_parity", [](ToolCommSetup& s, int v) { s.setParity(static_cast<Parity>(v)); } },
+    { "tool_baud_rate", [](ToolCommSetup& s, int v) { s.setBaudRate(unsignedSetting(v)); } },
+    { "tool_stop_bits", [](ToolCommSetup& s, int v) { s.setStopBits(unsignedSetting(v)); } },
+    { "tool_rx_idle_chars", [](ToolCommSetup& s, int v) { s.setRxIdleChars(static_cast<float>(v)); } },
+    { "tool_tx_idle_chars", [](ToolCommSetup& s, int v) { s.setTxIdleChars(static_cast<float>(v)); } },
+  };
+  bool accepted = true;
+  for (const auto& setting : settings)
   {
-    return false;
+    int value = 0;
+    if (!readRequired(nh, setting.first, value))
+    {
+      return false;
+    }
+    try
+    {
+      setting.second(setup, value);
+    }
+    catch (const std::runtime_error& e)
+    {
+      const std::string reason = e.what();
+      ROS_ERROR_STREAM("Tool parameter " << nh.resolveName(setting.first) << " is " << value << ": " << OUT_OF_RANGE
+                                         << (reason == OUT_OF_RANGE ? "" : " (" + reason + ")"));
+      accepted = false;
+    }
   }
-  setup.setToolVoltage(static_cast<ToolVoltage>(tool_voltage));
-  if (!readRequired(nh, "tool_parity", parity) || !readRequired(nh, "tool_baud_rate", baud_rate))
-  {
-    return false;
-  }
-  setup.setBaudRate(static_cast<uint32_t>(baud_rate));
-  if (!readRequired(nh, "tool_stop_bits", stop_bits))
-  {
-    return false;
-  }
-  setup.setStopBits(static_cast<uint32_t>(stop_bits));
-  if (!readRequired(nh, "tool_rx_idle_chars", rx_idle_chars))
-  {
-    return false;
-  }
-  setup.setRxIdleChars(static_cast<float>(rx_idle_chars));
-  setup.setParity(static_cast<Parity>(parity));
-  if (!readRequired(nh, "tool_tx_idle_chars", tx_idle_chars))
-  {
-    return false;
-  }
-  setup.setTxIdleChars(static_cast<float>(tx_idle_chars));
-  return true;
+  return accepted;
 }
 
 /// Sizes a list of I/O states and numbers its pins 0, 1, ...
@@ -195,7 +240,12 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
     kestrel_driver_.reset(new KestrelDriver(
         robot_ip_, script_filename, output_recipe_filename, input_recipe_filename,
         [this](bool program_running) { handleRobotProgramState(program_running); }, std::move(tool_comm_setup),
-        calibration_checksum));
+        calibration_checksum, readFields()));
+  }
+  catch (const comm::WaitInterrupted&)
+  {
+    // The node is going down on a signal, which says so itself.
+    return false;
   }
   catch (const ToolCommNotAvailable& e)
   {
@@ -212,9 +262,8 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   const std::string joints_parameter = root_nh.resolveName("hardware_interface/joints");
   if (!root_nh.getParam("hardware_interface/joints", joint_names_))
   {
-    const std::string message = "Cannot find required parameter " + joints_parameter + " on the parameter server.";
-    ROS_ERROR_STREAM(message);
-    throw std::runtime_error(message);
+    // The node logs what leaves init.
+    throw std::runtime_error("Cannot find required parameter " + joints_parameter + " on the parameter server.");
   }
   if (joint_names_.size() < joint_positions_.size())
   {
@@ -289,7 +338,11 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   const std::unique_ptr<rtde_interface::DataPackage> data_pkg = kestrel_driver_->getDataPackage();
   if (!data_pkg)
   {
-    ROS_ERROR("Could not get fresh data package from robot");
+    // A signal ends the waits at once; the node is going down then and says so itself.
+    if (!comm::waitsInterrupted())
+    {
+      ROS_ERROR("Could not get fresh data package from robot");
+    }
     return;
   }
 

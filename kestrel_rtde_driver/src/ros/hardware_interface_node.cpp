@@ -1,7 +1,9 @@
+#include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <controller_manager/controller_manager.h>
 #include <ros/ros.h>
+#include <ros/xmlrpc_manager.h>
 
 #include <pthread.h>
 #include <sched.h>
@@ -79,23 +81,82 @@ void enterOrPark()
   }
 }
 
-/// Ends the process after a failure on the main thread, with no callback left running.
-[[noreturn]] void failAndExit(ros::AsyncSpinner& spinner, const std::string& message)
+/// Main thread, after a cycle: once a signal came the driver's waits return at once, so the loop, which must go on
+/// until the interrupt path has stopped the callbacks (a controller switch waits for it), paces itself instead.
+void paceAfterInterrupt()
 {
-  ROS_ERROR_STREAM(message);
+  if (g_interrupt_signum != 0)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+/// Main thread, holding the gate: a failure that a signal caused is the interrupt path's to report.
+void parkIfInterrupted()
+{
+  if (g_interrupt_signum != 0)
+  {
+    g_gate.leave();
+    for (;;)
+    {
+      std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+  }
+}
+
+/// Ends the process after a failure on the main thread, with no callback left running.
+[[noreturn]] void failAndExit(ros::AsyncSpinner& spinner, const std::string& message,
+                              const ros::console::Level level = ros::console::levels::Error)
+{
+  parkIfInterrupted();
+  ROS_LOG_STREAM(level, ROSCONSOLE_DEFAULT_NAME, message);
   // A switch request waits for the loop, which runs no more; a ROS shutdown releases it.
   ros::shutdown();
   spinner.stop();
   std::exit(1);
 }
 
-/// The set of SIGINT alone, for the signal masks.
+/// The signals that end the node through signalHandler, for the signal masks.
 sigset_t interruptSignal()
 {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
   return set;
+}
+
+/// The exit status after signum: the number itself for SIGINT, as the node always did, and the shell's 128 +
+/// number for SIGTERM, which service managers expect.
+int exitStatusAfter(const int signum)
+{
+  return signum == SIGTERM ? 128 + signum : signum;
+}
+
+std::atomic<bool> g_shutdown_logged{ false };
+
+/// Logs the end of an orderly shutdown, once.
+void logShuttingDown()
+{
+  if (!g_shutdown_logged.exchange(true))
+  {
+    ROS_INFO_NAMED("hardware_interface", "Shutting down.");
+  }
+}
+
+/// The ROS shutdown request (rosnode kill, a node of the same name): roscpp's own handling, with the node's
+/// last line first, since the ROS client library shuts the logging down before the loop notices the request.
+void shutdownRequested(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result)
+{
+  if (params.getType() == XmlRpc::XmlRpcValue::TypeArray && params.size() > 1)
+  {
+    const std::string reason = params[1];
+    ROS_WARN("Shutdown request received.");
+    ROS_WARN("Reason given for shutdown: [%s]", reason.c_str());
+    logShuttingDown();
+    ros::requestShutdown();
+  }
+  result = ros::xmlrpc::responseInt(1, "", 0);
 }
 
 /// The interrupt path: the message, no callback, no cycle, the hardware interface destroyed, the signal number.
@@ -115,7 +176,7 @@ void waitForInterrupt(ros::AsyncSpinner spinner)
   g_hw_interface.reset();
   // roscpp's threads end before exit destroys the objects that they use.
   ros::shutdown();
-  std::exit(signum);
+  std::exit(exitStatusAfter(signum));
 }
 
 /// Reads the kernel's real-time flag: true for a first token that is a non-zero integer.
@@ -178,14 +239,16 @@ ros::Duration elapsedSince(std::chrono::steady_clock::time_point& stopwatch_last
 void signalHandler(int signum)
 {
   g_interrupt_signum = signum;
+  // Connecting, the handshake and reconnecting give up at once, so that the interrupt path need not wait.
+  kestrel_driver::comm::interruptWaits();
   sem_post(&g_interrupt);
 }
 
 int main(int argc, char** argv)
 {
-  // SIGINT reaches the interrupt thread alone: every other thread, roscpp's too, inherits it blocked, so that the
-  // signal never breaks off one of their system calls (init's parameter reads would fail). One that comes earlier
-  // waits until the handler is in place.
+  // SIGINT and SIGTERM reach the interrupt thread alone: every other thread, roscpp's too, inherits them blocked,
+  // so that a signal never breaks off one of their system calls (init's parameter reads would fail). One that
+  // comes earlier waits until the handler is in place.
   const sigset_t interrupt = interruptSignal();
   pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
   ros::init(argc, argv, "kestrel_hardware_interface");
@@ -194,9 +257,12 @@ int main(int argc, char** argv)
 
   ros::NodeHandle nh;
   ros::NodeHandle nh_priv("~");
+  ros::XMLRPCManager::instance()->unbind("shutdown");
+  ros::XMLRPCManager::instance()->bind("shutdown", shutdownRequested);
 
   sem_init(&g_interrupt, 0, 0);
   signal(SIGINT, signalHandler);
+  signal(SIGTERM, signalHandler);
   std::thread(waitForInterrupt, spinner).detach();
 
   ros::Time timestamp;
@@ -237,15 +303,21 @@ int main(int argc, char** argv)
       cm.update(timestamp, period, g_hw_interface->shouldResetControllers());
       g_hw_interface->write(timestamp, period);
     }
+    catch (const kestrel_driver::KestrelException& e)
+    {
+      // The driver gave the robot up (e.g. its recipe changed on a reconnection).
+      failAndExit(spinner, e.what(), ros::console::levels::Fatal);
+    }
     catch (const std::exception& e)
     {
       failAndExit(spinner, e.what());
     }
     g_gate.leave();
+    paceAfterInterrupt();
   }
 
   enterOrPark();
   spinner.stop();
-  ROS_INFO_NAMED("hardware_interface", "Shutting down.");
+  logShuttingDown();
   return 0;
 }

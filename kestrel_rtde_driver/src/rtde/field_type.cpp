@@ -77,6 +77,11 @@ bool parseFieldType(const std::string& name, FieldType& type)
   return false;
 }
 
+const char* fieldTypeName(const FieldType type)
+{
+  return TYPES[static_cast<size_t>(type)].name;
+}
+
 size_t wireSize(const FieldType type)
 {
   return TYPES[static_cast<size_t>(type)].size;

@@ -1,9 +1,11 @@
 #include <kestrel_rtde_driver/comm/big_endian.h>
+#include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/rtde/handshake.h>
 #include <kestrel_rtde_driver/rtde/packet_type.h>
 #include <kestrel_rtde_driver/rtde/text_message.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -88,6 +90,10 @@ private:
       if (read.status == comm::ReadResult::Status::NOTHING &&
           !socket_.waitReadable(deadline - std::chrono::steady_clock::now()))
       {
+        if (comm::waitsInterrupted())
+        {
+          throw comm::WaitInterrupted("Interrupted while waiting for the robot at " + robot_ + " to answer " + what);
+        }
         fail("did not answer " + what + " within " + std::to_string(REPLY_TIMEOUT.count()) + " ms (time-out)");
       }
     }
@@ -217,6 +223,29 @@ uint8_t parseSetupReply(Exchange& exchange, const std::vector<uint8_t>& reply, c
   return reply[0];
 }
 
+/// RecipeMismatch naming every field that the caller reads and the output recipe lacks or answers with
+/// another type.
+void checkRequiredFields(const Exchange& exchange, const Recipes& recipes, const std::vector<FieldType>& types)
+{
+  std::string mismatches;
+  for (const RequiredField& field : recipes.required_outputs)
+  {
+    const auto found = std::find(recipes.outputs.begin(), recipes.outputs.end(), field.name);
+    const std::string answered =
+        found == recipes.outputs.end() ? "missing" : fieldTypeName(types[found - recipes.outputs.begin()]);
+    if (answered != fieldTypeName(field.type))
+    {
+      mismatches += std::string(mismatches.empty() ? "" : "; ") + "field '" + field.name + "' expected " +
+                    fieldTypeName(field.type) + ", answered " + answered;
+    }
+  }
+  if (!mismatches.empty())
+  {
+    throw RecipeMismatch("The robot at " + exchange.robot() +
+                         " does not deliver the output fields as they are read: " + mismatches);
+  }
+}
+
 std::vector<uint8_t> textPayload(const std::string& text)
 {
   return std::vector<uint8_t>(text.begin(), text.end());
@@ -238,6 +267,7 @@ SetupResult runHandshake(const comm::TcpSocket& socket, PacketBuffer& buffer, co
   result.output_recipe_id =
       parseSetupReply(exchange, exchange.request(PacketType::SETUP_OUTPUTS, outputs, "the output recipe"),
                       recipes.outputs, "output", result.output_types);
+  checkRequiredFields(exchange, recipes, result.output_types);
   result.input_recipe_id = parseSetupReply(
       exchange, exchange.request(PacketType::SETUP_INPUTS, textPayload(joined(recipes.inputs)), "the input recipe"),
       recipes.inputs, "input", result.input_types);

@@ -1,3 +1,5 @@
+#include <kestrel_rtde_driver/comm/wait_interrupt.h>
+#include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/rtde/rtde_client.h>
 
 #include <ros/console.h>
@@ -8,8 +10,6 @@ namespace rtde_interface
 {
 namespace
 {
-/// Without a single byte for this long, the connection counts as dead even if TCP has not noticed.
-constexpr std::chrono::seconds SILENCE_LIMIT{ 1 };
 constexpr std::chrono::milliseconds RECONNECT_INTERVAL{ 500 };
 /// How often the client's thread writes out the queued log lines.
 constexpr std::chrono::milliseconds FLUSH_INTERVAL{ 100 };
@@ -40,7 +40,8 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , robot_address_(session_->socket().peerAddress())
   , up_(true)
   , skipped_(0)
-  , last_bytes_(Clock::now())
+  , last_sample_(Clock::now())
+  , failed_(false)
   , stop_(false)
 {
   writer_.attach(*session_);
@@ -66,15 +67,15 @@ std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanos
   const Clock::time_point deadline = now + timeout;
   if (!up_.load(std::memory_order_acquire) && !waitUntilUp(deadline))
   {
+    if (failed_.load(std::memory_order_acquire))
+    {
+      std::rethrow_exception(fatal_);
+    }
     return nullptr;
   }
   do
   {
     const RtdeSession::ReadOutcome outcome = session_->read();
-    if (outcome.any_bytes)
-    {
-      last_bytes_ = Clock::now();
-    }
     if (outcome.lost)
     {
       markLost();
@@ -83,17 +84,24 @@ std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanos
     if (outcome.samples > 0)
     {
       skipped_.fetch_add(outcome.samples - 1, std::memory_order_relaxed);
+      last_sample_ = Clock::now();
       return session_->takeSample();
     }
   } while (session_->waitReadable(deadline - Clock::now()));
 
-  if (Clock::now() - last_bytes_ > SILENCE_LIMIT)
+  if (Clock::now() - last_sample_ > SAMPLE_SILENCE_LIMIT)
   {
-    log_.push(DeferredLog::Level::ERROR, "No RTDE data from the robot for %lld s",
-              static_cast<long long>(SILENCE_LIMIT.count()));
+    log_.push(DeferredLog::Level::ERROR, "No valid RTDE sample from the robot for %lld s",
+              static_cast<long long>(SAMPLE_SILENCE_LIMIT.count()));
     markLost();
   }
   return nullptr;
+}
+
+void RtdeClient::setConnectionEvents(ConnectionEvents events)
+{
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  events_ = std::move(events);
 }
 
 uint64_t RtdeClient::skippedSamples() const
@@ -119,7 +127,10 @@ const comm::SocketAddress& RtdeClient::robotAddress() const
 bool RtdeClient::waitUntilUp(const Clock::time_point deadline)
 {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_until(lock, deadline, [this] { return up_.load(std::memory_order_acquire); });
+  changed_.wait_until(lock, deadline, [this] {
+    return up_.load(std::memory_order_acquire) || failed_.load(std::memory_order_acquire);
+  });
+  return up_.load(std::memory_order_acquire);
 }
 
 void RtdeClient::markLost()
@@ -143,7 +154,7 @@ void RtdeClient::supervise()
     {
       break;
     }
-    const bool lost = !up_.load(std::memory_order_acquire);
+    const bool lost = !up_.load(std::memory_order_acquire) && !failed_.load(std::memory_order_acquire);
     lock.unlock();
     log_.flush();
     if (lost)
@@ -162,20 +173,37 @@ bool RtdeClient::reconnect(const unsigned attempt)
     session_.reset();
     ROS_WARN("Lost the RTDE connection to %s; reconnecting every %lld ms", robot_.toString().c_str(),
              static_cast<long long>(RECONNECT_INTERVAL.count()));
+    notify(&ConnectionEvents::lost);
   }
   try
   {
     auto session = std::make_unique<RtdeSession>(robot_, recipes_, log_);
     writer_.attach(*session);
     session_ = std::move(session);
-    last_bytes_ = Clock::now();
+    last_sample_ = Clock::now();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       up_.store(true, std::memory_order_release);
     }
     changed_.notify_all();
     ROS_INFO("RTDE connection to %s is up again (attempt %u)", robot_.toString().c_str(), attempt);
+    notify(&ConnectionEvents::restored);
     return true;
+  }
+  catch (const RecipeMismatch& e)
+  {
+    // Retrying cannot help: the robot would answer the same; the reading thread ends the user's loop with it.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fatal_ = std::current_exception();
+      failed_.store(true, std::memory_order_release);
+    }
+    changed_.notify_all();
+    return false;
+  }
+  catch (const comm::WaitInterrupted&)
+  {
+    return false;
   }
   catch (const std::exception& e)
   {
@@ -188,6 +216,15 @@ bool RtdeClient::reconnect(const unsigned attempt)
       ROS_DEBUG("Reconnection attempt %u failed: %s", attempt, e.what());
     }
     return false;
+  }
+}
+
+void RtdeClient::notify(std::function<void()> ConnectionEvents::*event)
+{
+  std::lock_guard<std::mutex> lock(events_mutex_);
+  if (events_.*event)
+  {
+    (events_.*event)();
   }
 }
 }  // namespace rtde_interface

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""How the node ends when it must: an interrupt at any moment from start-up to cycling, and a robot address that
-refuses or does not answer."""
+"""How the node ends when it must: an interrupt at any moment from start-up to cycling, an interrupt in each state
+that waits for the robot, a robot address that refuses or does not answer, a robot whose recipe answer does not
+give what the node reads."""
 import collections
 import os
 import random
@@ -14,11 +15,17 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faults  # noqa: E402
+from fake_robot import FakeRobot  # noqa: E402
 from faults import report, scaled  # noqa: E402
 
 INTERRUPTS = scaled(100)
 # The node's own lines (rosconsole) appear only after it has installed its interrupt handler.
 LOG_LEVELS = ('[ INFO]', '[ WARN]', '[ERROR]', '[FATAL]', '[DEBUG]')
+# The node ends within 0.5 s of a signal; the rest is for starting this process's wait on a loaded machine. Any
+# wait for the robot that the signal did not cut short takes its full 2 s time-out on top.
+SIGNAL_TO_EXIT = 1.5
+EXIT_STATUS = {signal.SIGINT: 2, signal.SIGTERM: 128 + signal.SIGTERM}
+LOST = 'Lost the RTDE connection'
 
 
 class NodeExitTest(faults.FaultTestCase):
@@ -72,6 +79,111 @@ class NodeExitTest(faults.FaultTestCase):
                     self.assertFalse(any(level in output for level in LOG_LEVELS), output)
         report('interrupts', runs=INTERRUPTS, seconds_to_cycling=round(to_cycling, 2),
                exit_statuses=dict(statuses), slowest_exit_s=round(slowest, 3))
+
+    def wait_for_connection(self, node, robot):
+        """Until the node has connected to robot, and another second."""
+        faults.robot_session.wait_for(lambda: robot.rtde_connections > 0 or not node.running(), 20,
+                                      'the node to connect to %s' % robot.address)
+        self.assertTrue(node.running(), node.output())
+        time.sleep(1.0)
+
+    def fake_robot(self, address=None, **behaviour):
+        robot = FakeRobot(address or faults.free_robot_address(), **behaviour)
+        self.addCleanup(robot.close)
+        return robot
+
+    def cycling_node(self, robot):
+        import rospy
+        from ur_msgs.msg import IOStates
+        node = self.start_node(robot.address)
+        rospy.wait_for_message(faults.NODE + '/io_states', IOStates, timeout=30)
+        self.assertTrue(node.running(), node.output())
+        return node
+
+    def slow_start(self):
+        """Each answer of the handshake takes 1.9 s, inside the driver's 2 s limit."""
+        robot = self.fake_robot(reply_delay=1.9)
+        node = self.start_node(robot.address)
+        self.wait_for_connection(node, robot)
+        return node
+
+    def stalled_handshake(self):
+        robot = self.fake_robot(stall_after='connect')
+        node = self.start_node(robot.address)
+        self.wait_for_connection(node, robot)
+        return node
+
+    def slow_reconnection(self):
+        robot = self.fake_robot()
+        node = self.cycling_node(robot)
+        robot.close()
+        slow = self.fake_robot(robot.address, reply_delay=1.9)
+        self.wait_for_connection(node, slow)
+        return node
+
+    def reconnect_loop(self):
+        robot = self.fake_robot()
+        node = self.cycling_node(robot)
+        robot.close()
+        faults.robot_session.wait_for(lambda: LOST in node.output(), 10, 'the node to notice the loss')
+        time.sleep(1.2)
+        return node
+
+    def test_a_signal_ends_the_node_at_once_in_every_state_that_waits_for_the_robot(self):
+        states = [
+            # what, how the node is brought there
+            ('start-up with a slow robot', self.slow_start),
+            ('start-up with a stalled handshake', self.stalled_handshake),
+            ('reconnecting to a slow robot', self.slow_reconnection),
+            ('reconnecting to no robot', self.reconnect_loop),
+        ]
+        took = {}
+        for what, bring in states:
+            for signum in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(what, signal=signum):
+                    node = bring()
+                    signalled = time.monotonic()
+                    node.signal(signum)
+                    status = node.wait(10)
+                    took['%s, %d' % (what, signum)] = round(time.monotonic() - signalled, 3)
+                    output = node.output() + (self.stacks(node) if status is None else '')
+                    self.assertEqual(status, EXIT_STATUS[signum], output)
+                    self.assertIn('Interrupt signal (%d) received.' % signum, output)
+                    self.assertLess(time.monotonic() - signalled, SIGNAL_TO_EXIT, output)
+                    self.assertNotIn('[FATAL]', output)
+                    self.assertNoSanitizerReport(output)
+        report('signals while waiting for the robot', seconds_to_exit=took)
+
+    def test_recipe_answers_of_other_types_than_the_node_reads_are_fatal_before_the_program_is_sent(self):
+        cases = [
+            # field, the type that the robot answers, the type that the node reads
+            ('actual_q', 'DOUBLE', 'VECTOR6D'),
+            ('actual_q', 'VECTOR6INT32', 'VECTOR6D'),
+            ('runtime_state', 'UINT8', 'UINT32'),
+            ('actual_digital_input_bits', 'UINT32', 'UINT64'),
+            ('tool_output_voltage', 'DOUBLE', 'INT32'),
+        ]
+        for field, answered, expected in cases:
+            with self.subTest(field=field, answered=answered):
+                robot = self.fake_robot(answers={field: answered})
+                node = self.start_node(robot.address)
+                self.assertEqual(node.wait(15), 1, node.output())
+                fatal = [line for line in node.output().splitlines() if '[FATAL]' in line]
+                self.assertEqual(len(fatal), 1, node.output())
+                self.assertIn("field '%s' expected %s, answered %s" % (field, expected, answered), fatal[0])
+                self.assertEqual(robot.scripts, [])
+                self.assertNotIn('bad_get', node.output())
+
+    def test_a_recipe_that_changed_on_a_reconnection_ends_the_node_naming_the_field(self):
+        robot = self.fake_robot()
+        node = self.cycling_node(robot)
+        robot.close()
+        self.fake_robot(robot.address, answers={'runtime_state': 'UINT8'})
+        self.assertEqual(node.wait(15), 1, node.output())
+        fatal = [line for line in node.output().splitlines() if '[FATAL]' in line]
+        self.assertEqual(len(fatal), 1, node.output())
+        self.assertIn("field 'runtime_state' expected UINT32, answered UINT8", fatal[0])
+        self.assertNotIn('bad_get', node.output())
 
     @staticmethod
     def stacks(node):

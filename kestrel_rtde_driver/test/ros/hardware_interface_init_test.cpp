@@ -182,24 +182,23 @@ TEST(Init, HandsTheParametersToTheDriver)
   EXPECT_EQ(setup->getTxIdleChars(), 0.0f);
 }
 
-TEST(Init, RefusedToolValueLeavesInitByTheSettersException)
+TEST(Init, RefusedToolValuesAreEachNamedAndNothingIsConnected)
 {
   InitCase c("refused_tool_value");
   c.complete()
       .param("use_tool_communication", true)
       .param("tool_voltage", 12)
       .param("tool_parity", 1)
-      .param("tool_baud_rate", 115200)
-      .param("tool_stop_bits", 3);
-  try
-  {
-    c.init();
-    FAIL() << "no exception";
-  }
-  catch (const std::runtime_error& e)
-  {
-    EXPECT_STREQ(e.what(), "Given data is out of range");
-  }
+      .param("tool_baud_rate", -9600)
+      .param("tool_stop_bits", 3)
+      .param("tool_rx_idle_chars", 2)
+      .param("tool_tx_idle_chars", 0);
+  LogCapture log;
+  EXPECT_FALSE(c.init());
+  const std::string prefix = "Tool parameter /refused_tool_value/node/";
+  EXPECT_EQ(log.at(ros::console::levels::Error),
+            (std::vector<std::string>{ prefix + "tool_baud_rate is -9600: Given data is out of range",
+                                       prefix + "tool_stop_bits is 3: Given data is out of range" }));
   EXPECT_EQ(driverScript().constructions, 0);
 }
 
@@ -252,7 +251,8 @@ TEST(Init, JointListNeedsSixNames)
     {
       EXPECT_EQ(e.what(), text);
     }
-    EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ text });
+    // The node logs what leaves init; logging it here too would say it twice.
+    EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
   }
 
   InitCase five("joints_five");

@@ -108,7 +108,8 @@ public:
 KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& script_file,
                              const std::string& output_recipe_file, const std::string& input_recipe_file,
                              std::function<void(bool)> /*handle_program_state*/,
-                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum)
+                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum,
+                             std::vector<rtde_interface::RequiredField> required_outputs)
   : impl_(new Impl), control_frequency_(driverScript().control_frequency)
 {
   DriverScript& script = driverScript();
@@ -118,6 +119,7 @@ KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& scr
   script.input_recipe_file = input_recipe_file;
   script.calibration_checksum = calibration_checksum;
   script.tool_comm_setup = std::move(tool_comm_setup);
+  script.required_outputs = std::move(required_outputs);
   ++script.constructions;
   if (script.on_construction)
   {

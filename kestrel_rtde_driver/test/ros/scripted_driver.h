@@ -28,6 +28,8 @@ struct DriverScript
 
   /// The constructor's arguments, as the last KestrelDriver received them.
   std::string robot_ip, script_file, output_recipe_file, input_recipe_file, calibration_checksum;
+  /// The output fields and types that the last KestrelDriver was told the node reads.
+  std::vector<rtde_interface::RequiredField> required_outputs;
   /// The tool settings that the last KestrelDriver received (null when none).
   std::unique_ptr<ToolCommSetup> tool_comm_setup;
   /// Number of KestrelDriver objects built.

@@ -81,11 +81,12 @@ class StartUpFailures(unittest.TestCase):
              ['[ERROR] [ros.kestrel_rtde_driver]: Required parameter {ns}/kestrel_hardware_interface/tool_voltage '
               'not given.', INIT_FAILED]),
             ('tool value out of range', dict(connected(), **dict(TOOL, tool_stop_bits=3)), JOINTS,
-             ['[ERROR] [ros.kestrel_rtde_driver]: Given data is out of range']),
+             ['[ERROR] [ros.kestrel_rtde_driver]: Tool parameter {ns}/kestrel_hardware_interface/tool_stop_bits is 3: '
+              'Given data is out of range', INIT_FAILED]),
             ('refused baud rate', dict(connected(), **dict(TOOL, tool_baud_rate=1234)), JOINTS, []),
             ('missing joint list', connected(), None,
              ['[ERROR] [ros.kestrel_rtde_driver]: Cannot find required parameter {ns}/hardware_interface/joints on '
-              'the parameter server.'] * 2),
+              'the parameter server.']),
             ('five joints', connected(), JOINTS[:5],
              ['[ERROR] [ros.kestrel_rtde_driver]: Parameter {ns}/hardware_interface/joints names 5 joints, but the '
               'robot has 6.', INIT_FAILED]),
@@ -108,6 +109,9 @@ class StartUpFailures(unittest.TestCase):
                 self.assertNotIn(LOADED, stdout)
                 if what == 'refused baud rate':
                     self.assertTrue(any('1234' in l for l in stderr), '\n'.join(stderr))
+                # Each fault is said once.
+                for line in (e.format(ns=case.namespace) for e in expected if e.startswith('[')):
+                    self.assertEqual(stderr.count(line), 1, '\n'.join(stderr))
 
     def test_refused_driver_gives_one_fatal_line(self):
         case = Case(node_params(NOWHERE))

@@ -4,11 +4,13 @@
 #include <kestrel_rtde_driver/comm/socket_address.h>
 #include <kestrel_rtde_driver/comm/tcp_listener.h>
 #include <kestrel_rtde_driver/comm/tcp_socket.h>
+#include <kestrel_rtde_driver/log_throttle.h>
 #include <kestrel_rtde_driver/priority_inheritance_mutex.h>
 #include <kestrel_rtde_driver/types.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -41,6 +43,12 @@ public:
   /// One keep-alive frame; false when not connected.
   bool writeKeepalive();
 
+  /// Whether the program is connected, or its connection closed less than within ago.
+  bool programRanWithin(std::chrono::steady_clock::duration within) const;
+  /// Closes the program's connection, which a robot that went away without a word may have left open; the
+  /// channel's thread reports the stop as usual.
+  void dropProgram();
+
 private:
   using Frame = std::array<int32_t, 8>;
 
@@ -60,6 +68,11 @@ private:
   comm::TcpSocket connection_;
   int wake_fd_;
   std::atomic<bool> stop_;
+  /// Whether a program is connected, and since when it is not (steady clock, ns).
+  std::atomic<bool> connected_;
+  std::atomic<int64_t> disconnected_at_ns_;
+  /// Refused connections, one line per peer host and kind; a port scan would otherwise flood the log.
+  LogThrottle refusals_;
   std::thread thread_;
 };
 }  // namespace kestrel_driver

@@ -4,6 +4,7 @@
 #include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/kestrel/tool_communication.h>
 #include <kestrel_rtde_driver/rtde/data_package.h>
+#include <kestrel_rtde_driver/rtde/required_field.h>
 #include <kestrel_rtde_driver/rtde/rtde_writer.h>
 #include <kestrel_rtde_driver/types.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrel_driver
 {
@@ -18,12 +20,17 @@ namespace kestrel_driver
 class KestrelDriver
 {
 public:
-  /// Returns with everything up, or throws KestrelException (VersionMismatch, ToolCommNotAvailable) saying what
-  /// failed. handle_program_state gets true when the control program connects and false when it goes; it is
-  /// called from a library thread and never after the destructor has returned.
+  /// Returns with everything up, or throws KestrelException (VersionMismatch, ToolCommNotAvailable,
+  /// RecipeMismatch, comm::WaitInterrupted) saying what failed. handle_program_state gets true when the control
+  /// program connects and false when it goes; it is called from a library thread and never after the
+  /// destructor has returned. required_outputs are the output fields that the caller reads from every sample:
+  /// the robot's answer to the output recipe must declare each of them with its type, at start and on every
+  /// reconnection. When the robot comes back after a lost connection while the control program ran, the
+  /// driver sends the program again.
   KestrelDriver(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
                 const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
-                std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum = "");
+                std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum = "",
+                std::vector<rtde_interface::RequiredField> required_outputs = {});
   /// Ends the control program when it runs, closes every channel and joins the library's threads.
   ~KestrelDriver();
 
@@ -37,7 +44,7 @@ public:
   }
 
   /// Waits for the next sample and returns the newest; empty after a time-out of a few periods or while the
-  /// connection is down.
+  /// connection is down. Throws RecipeMismatch when a reconnection found the robot's recipe unusable.
   std::unique_ptr<rtde_interface::DataPackage> getDataPackage();
 
   /// Sends joint position targets; false when no control program is connected.

@@ -71,8 +71,13 @@ public:
 
   ToolCommSetup();
 
+  /// Throws std::runtime_error "Given data is out of range" for a value that is none of the enumerators.
   void setToolVoltage(const ToolVoltage tool_voltage)
   {
+    if (tool_voltage != ToolVoltage::OFF && tool_voltage != ToolVoltage::_12V && tool_voltage != ToolVoltage::_24V)
+    {
+      throw std::runtime_error("Given data is out of range");
+    }
     tool_voltage_ = tool_voltage;
   }
   ToolVoltage getToolVoltage() const
@@ -80,8 +85,13 @@ public:
     return tool_voltage_;
   }
 
+  /// Throws std::runtime_error "Given data is out of range" for a value that is none of the enumerators.
   void setParity(const Parity parity)
   {
+    if (parity != Parity::NONE && parity != Parity::ODD && parity != Parity::EVEN)
+    {
+      throw std::runtime_error("Given data is out of range");
+    }
     parity_ = parity;
   }
   Parity getParity() const

@@ -28,6 +28,8 @@ enum class FieldType
 
 /// The type with this wire name; false when name is none of them.
 bool parseFieldType(const std::string& name, FieldType& type);
+/// The wire name of type, e.g. "VECTOR6D".
+const char* fieldTypeName(FieldType type);
 /// Bytes that one value of type takes on the wire.
 size_t wireSize(FieldType type);
 /// The value of type stored at in (wireSize(type) bytes).

@@ -5,6 +5,7 @@
 #include <kestrel_rtde_driver/deferred_log.h>
 #include <kestrel_rtde_driver/rtde/field_type.h>
 #include <kestrel_rtde_driver/rtde/packet_buffer.h>
+#include <kestrel_rtde_driver/rtde/required_field.h>
 
 #include <cstdint>
 #include <string>
@@ -28,11 +29,12 @@ struct ControllerVersion
   uint32_t build;
 };
 
-/// The field names that the driver asks for.
+/// The field names that the driver asks for, and the output fields that its user relies on.
 struct Recipes
 {
   std::vector<std::string> outputs;
   std::vector<std::string> inputs;
+  std::vector<RequiredField> required_outputs;
 };
 
 /// What the robot answered during the handshake.
@@ -46,7 +48,9 @@ struct SetupResult
 };
 
 /// Runs protocol version, controller version, output set-up, input set-up and start on a fresh connection.
-/// Throws VersionMismatch when protocol 2 is refused, KestrelException naming the robot and what failed
+/// Throws VersionMismatch when protocol 2 is refused, RecipeMismatch when a required output field is missing or
+/// answered with another type (before the stream starts), comm::WaitInterrupted when waits are interrupted,
+/// KestrelException naming the robot and what failed
 /// otherwise: a refused field, a refused start, a malformed reply, a time-out or a lost connection.
 SetupResult runHandshake(const comm::TcpSocket& socket, PacketBuffer& buffer, const Recipes& recipes,
                          DeferredLog& log);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,19 @@ namespace kestrel_driver
 {
 namespace rtde_interface
 {
+/// Without a valid sample for this long while samples are asked for, the connection counts as lost, whatever
+/// bytes still arrive.
+constexpr std::chrono::seconds SAMPLE_SILENCE_LIMIT{ 1 };
+
+/// What the client's thread reports about the connection, on that thread.
+struct ConnectionEvents
+{
+  /// The connection was found lost; reconnecting starts.
+  std::function<void()> lost;
+  /// A new session is up after a loss.
+  std::function<void()> restored;
+};
+
 /// The RTDE connection for the client's lifetime. The thread that asks for samples reads the stream itself
 /// (no hand-over between threads on the way of a sample); a thread of the client reconnects after a loss and
 /// writes the log lines that the reading thread queued.
@@ -33,8 +48,11 @@ public:
   RtdeClient(const RtdeClient&) = delete;
   RtdeClient& operator=(const RtdeClient&) = delete;
 
-  /// The newest sample that arrives within timeout, or an empty pointer. From one thread at a time.
+  /// The newest sample that arrives within timeout, or an empty pointer. From one thread at a time. Throws the
+  /// RecipeMismatch of a reconnection, after which the client does not reconnect any more.
   std::unique_ptr<DataPackage> getDataPackage(std::chrono::nanoseconds timeout);
+  /// Replaces the handlers of connection events; waits for a handler under way to return.
+  void setConnectionEvents(ConnectionEvents events);
   /// Samples that a newer one overtook before getDataPackage took them.
   uint64_t skippedSamples() const;
 
@@ -55,6 +73,8 @@ private:
   void supervise();
   /// One attempt at a new session; true when it is up.
   bool reconnect(unsigned attempt);
+  /// Runs the handler of event, if any.
+  void notify(std::function<void()> ConnectionEvents::*event);
 
   const comm::SocketAddress robot_;
   const Recipes recipes_;
@@ -68,8 +88,15 @@ private:
   /// True while session_ belongs to the reading thread; false while the client's thread replaces it.
   std::atomic<bool> up_;
   std::atomic<uint64_t> skipped_;
-  /// When the reading thread last saw a byte.
-  Clock::time_point last_bytes_;
+  /// When the reading thread last took a valid sample.
+  Clock::time_point last_sample_;
+  /// Set once a reconnection found the recipe unusable; fatal_ holds why.
+  std::atomic<bool> failed_;
+  std::exception_ptr fatal_;
+
+  /// Held while a connection event handler runs.
+  std::mutex events_mutex_;
+  ConnectionEvents events_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
