@@ -143,6 +143,13 @@ std::unique_ptr<rtde_interface::DataPackage> KestrelDriver::getDataPackage()
 
 bool KestrelDriver::writeJointCommand(const vector6d_t& values)
 {
+  for (const double value : values)
+  {
+    if (!fitsCommandFrame(value))
+    {
+      return false;
+    }
+  }
   ++driverScript().joint_commands;
   driverScript().last_joint_command = values;
   return driverScript().send_result;
@@ -167,5 +174,15 @@ rtde_interface::RTDEWriter& KestrelDriver::getRTDEWriter()
 uint64_t KestrelDriver::getSkippedSamples() const
 {
   return 0;
+}
+
+ProgramStop KestrelDriver::getProgramStop() const
+{
+  return driverScript().program_stop;
+}
+
+bool KestrelDriver::isRobotUnreachable() const
+{
+  return driverScript().robot_unreachable;
 }
 }  // namespace kestrel_driver
