@@ -277,6 +277,31 @@ TEST(KestrelDriver, sendsTheProgramAgainOnlyWhenItWentDownWithTheConnection)
   EXPECT_EQ(robot.waitForScripts(3, 1s).size(), 2u);
 }
 
+TEST(KestrelDriver, sendsNoProgramAgainAfterControlWasHandedBack)
+{
+  RobotPeer robot("127.0.5.37");
+  ProgramStates states;
+  const auto driver = startDriver("127.0.5.37", states.callback());
+  ASSERT_EQ(robot.waitForScripts(1).size(), 1u);
+  {
+    // Handed back, the program still runs until its watchdog ends it; the robot reboots within that time.
+    const comm::TcpSocket program = robot.connectCommandChannel("127.0.5.37");
+    EXPECT_EQ(states.wait(1), (std::vector<bool>{ true }));
+    driver->handBackControl();
+    robot.dropConnection();
+    ASSERT_TRUE(readUntilStreams(*driver, robot, 2));
+    EXPECT_EQ(robot.waitForScripts(2, 1s).size(), 1u);
+  }
+  EXPECT_EQ(states.wait(2), (std::vector<bool>{ true, false }));
+
+  // A program that connects again is the node's again: it goes down with the next loss and is sent again.
+  const comm::TcpSocket again = robot.connectCommandChannel("127.0.5.37");
+  EXPECT_EQ(states.wait(3), (std::vector<bool>{ true, false, true }));
+  robot.dropConnection();
+  ASSERT_TRUE(readUntilStreams(*driver, robot, 3));
+  EXPECT_EQ(robot.waitForScripts(2).size(), 2u);
+}
+
 TEST(CommandChannel, reportsTheProgramWhileTheRobotIsConnected)
 {
   RobotPeer robot("127.0.5.22");

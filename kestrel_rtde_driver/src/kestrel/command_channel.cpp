@@ -71,6 +71,7 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , last_stop_(ProgramStop::NONE)
   , stop_(false)
   , connected_(false)
+  , handed_back_(false)
   , disconnected_at_ns_(std::numeric_limits<int64_t>::min())
 {
   if (wake_fd_ < 0)
@@ -122,8 +123,17 @@ ProgramStop CommandChannel::lastStop() const
   return last_stop_;
 }
 
+void CommandChannel::handBack()
+{
+  handed_back_ = true;
+}
+
 bool CommandChannel::programRanWithin(const std::chrono::steady_clock::duration within) const
 {
+  if (handed_back_)
+  {
+    return false;
+  }
   if (connected_)
   {
     return true;
@@ -230,6 +240,7 @@ void CommandChannel::acceptPending()
         send_failed_ = false;
         dropped_ = false;
       }
+      handed_back_ = false;
       last_stop_ = ProgramStop::NONE;
       connected_ = true;
       ROS_INFO("Control program connected from %s", peer.toString().c_str());

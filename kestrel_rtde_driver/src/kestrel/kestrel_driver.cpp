@@ -158,6 +158,11 @@ bool KestrelDriver::writeKeepalive()
   return impl_->command_.writeKeepalive();
 }
 
+void KestrelDriver::handBackControl()
+{
+  impl_->command_.handBack();
+}
+
 bool KestrelDriver::sendScript(const std::string& program)
 {
   return impl_->script_sender_.send(program);

@@ -727,6 +727,11 @@ bool HardwareInterface::stopControl(std_srvs::TriggerRequest& /*req*/, std_srvs:
   {
     handed_back_ = true;
     robot_program_running_ = false;
+    KestrelDriver* driver = driverForCallbacks();
+    if (driver != nullptr)
+    {
+      driver->handBackControl();
+    }
     res.message = "Deactivated control";
   }
   else

@@ -161,6 +161,11 @@ bool KestrelDriver::writeKeepalive()
   return driverScript().send_result;
 }
 
+void KestrelDriver::handBackControl()
+{
+  driverScript().sends.push_back("handBackControl");
+}
+
 bool KestrelDriver::sendScript(const std::string& program)
 {
   return recordSend("sendScript", program);

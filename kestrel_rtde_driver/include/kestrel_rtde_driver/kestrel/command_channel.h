@@ -46,8 +46,11 @@ public:
   /// How the connection last ended; set before the program-state report of that end.
   ProgramStop lastStop() const;
 
-  /// Whether the program is connected, or its connection closed less than within ago.
+  /// Whether the program is connected, or its connection closed less than within ago; false after handBack
+  /// until a program connects again.
   bool programRanWithin(std::chrono::steady_clock::duration within) const;
+  /// The node no longer controls the running program, which ends by its watchdog: it is the user's stop.
+  void handBack();
   /// Closes the program's connection, which a robot that went away without a word may have left open; the
   /// channel's thread reports the stop as usual, as ROBOT_LOST.
   void dropProgram();
@@ -79,6 +82,7 @@ private:
   std::atomic<bool> stop_;
   /// Whether a program is connected, and since when it is not (steady clock, ns).
   std::atomic<bool> connected_;
+  std::atomic<bool> handed_back_;
   std::atomic<int64_t> disconnected_at_ns_;
   /// Refused connections, one line per peer host and kind; a port scan would otherwise flood the log.
   LogThrottle refusals_;

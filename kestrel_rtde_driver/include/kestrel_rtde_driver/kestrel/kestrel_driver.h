@@ -54,6 +54,8 @@ public:
   bool writeJointCommand(const vector6d_t& values);
   /// Sends a keep-alive; false when no control program is connected.
   bool writeKeepalive();
+  /// Control went back to the robot: until a program connects again, a reconnection does not send it again.
+  void handBackControl();
 
   /// Sends script text to the robot; true when all of it was delivered.
   bool sendScript(const std::string& program);
