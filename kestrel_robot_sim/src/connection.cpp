@@ -20,6 +20,12 @@ Connection::~Connection()
 {
   if (fd_ >= 0)
   {
+    if (!reset_on_close_)
+    {
+      // The end of the stream goes out first: closing with unread input resets the connection, which the peer
+      // could not tell from a broken link.
+      ::shutdown(fd_, SHUT_WR);
+    }
     ::close(fd_);
   }
 }
@@ -99,6 +105,7 @@ void Connection::close(const std::string& reason)
 void Connection::resetOnClose()
 {
   const linger abort{ 1, 0 };
+  reset_on_close_ = true;
   if (fd_ >= 0)
   {
     setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));

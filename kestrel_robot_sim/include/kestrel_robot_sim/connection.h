@@ -79,6 +79,8 @@ private:
   std::vector<uint8_t> output_;
   std::string close_reason_;
   bool peer_closed_ = false;
+  /// resetOnClose was asked for.
+  bool reset_on_close_ = false;
 };
 }  // namespace kestrel_robot_sim
 
