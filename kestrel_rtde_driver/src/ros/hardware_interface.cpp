@@ -314,7 +314,7 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
 }
 
 template <typename T>
-void HardwareInterface::readData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
+void HardwareInterface::readData(const rtde_interface::DataPackage* data_pkg,
                                  const std::string& var_name, T& data)
 {
   if (!data_pkg->getData(var_name, data))
@@ -324,7 +324,7 @@ void HardwareInterface::readData(const std::unique_ptr<rtde_interface::DataPacka
 }
 
 template <typename T, size_t N>
-void HardwareInterface::readBitsetData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
+void HardwareInterface::readBitsetData(const rtde_interface::DataPackage* data_pkg,
                                        const std::string& var_name, std::bitset<N>& data)
 {
   if (!data_pkg->getData<T, N>(var_name, data))
@@ -335,7 +335,7 @@ void HardwareInterface::readBitsetData(const std::unique_ptr<rtde_interface::Dat
 
 void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*period*/)
 {
-  const std::unique_ptr<rtde_interface::DataPackage> data_pkg = kestrel_driver_->getDataPackage();
+  const rtde_interface::DataPackage* const data_pkg = kestrel_driver_->getDataPackage();
   if (!data_pkg)
   {
     // A signal ends the waits at once; the node is going down then and says so itself.

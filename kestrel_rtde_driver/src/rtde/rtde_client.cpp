@@ -40,6 +40,7 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , robot_address_(session_->socket().peerAddress())
   , up_(true)
   , skipped_(0)
+  , sample_(recipes_.outputs)
   , last_sample_(Clock::now())
   , failed_(false)
   , stop_(false)
@@ -60,7 +61,7 @@ RtdeClient::~RtdeClient()
   log_.flush();
 }
 
-std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
+const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
 {
   const Clock::time_point now = Clock::now();
   writer_.sendQueued(now);
@@ -85,7 +86,8 @@ std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanos
     {
       skipped_.fetch_add(outcome.samples - 1, std::memory_order_relaxed);
       last_sample_ = Clock::now();
-      return session_->takeSample();
+      session_->takeSample(sample_);
+      return &sample_;
     }
   } while (session_->waitReadable(deadline - Clock::now()));
 

@@ -129,16 +129,17 @@ KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& scr
 
 KestrelDriver::~KestrelDriver() = default;
 
-std::unique_ptr<rtde_interface::DataPackage> KestrelDriver::getDataPackage()
+const rtde_interface::DataPackage* KestrelDriver::getDataPackage()
 {
-  std::deque<std::unique_ptr<rtde_interface::DataPackage>>& samples = driverScript().samples;
-  if (samples.empty())
+  DriverScript& script = driverScript();
+  if (script.samples.empty())
   {
+    script.served.reset();
     return nullptr;
   }
-  std::unique_ptr<rtde_interface::DataPackage> sample = std::move(samples.front());
-  samples.pop_front();
-  return sample;
+  script.served = std::move(script.samples.front());
+  script.samples.pop_front();
+  return script.served.get();
 }
 
 bool KestrelDriver::writeJointCommand(const vector6d_t& values)

@@ -73,11 +73,11 @@ public:
 protected:
   /// Copies one field of the sample into data; throws std::runtime_error when the field is missing.
   template <typename T>
-  void readData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, const std::string& var_name,
+  void readData(const rtde_interface::DataPackage* data_pkg, const std::string& var_name,
                 T& data);
   /// As readData, for a field of type T taken as its low N bits.
   template <typename T, size_t N>
-  void readBitsetData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, const std::string& var_name,
+  void readBitsetData(const rtde_interface::DataPackage* data_pkg, const std::string& var_name,
                       std::bitset<N>& data);
 
   /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose.
