@@ -19,7 +19,7 @@ def cycle_percentiles(median_ns, p99_ns):
                             'median_ns': median_ns, 'p99_ns': p99_ns, 'allocations/cycle': 0}]}
 
 
-def run(rate, skipped, p99_us, ping_p99_us=None, realtime=True, p50_us=50.0, ping_p50_us=50.0, overtaken=3,
+def run(rate, skipped, p99_us, ping_p99_us=None, realtime=True, p50_us=50.0, ping_p50_us=40.0, overtaken=3,
         cpu_percent=2.0):
     figures = {'rate': rate, 'seconds': 30, 'realtime_loop': realtime, 'robot_timing': 'ok', 'samples': 100,
                'answered': 100 - skipped, 'skipped': skipped, 'node_cpu_percent': cpu_percent,
@@ -101,6 +101,28 @@ class Verdicts(unittest.TestCase):
         realtime_part, plain_part = text.split('### The same without real-time priority')
         self.assertIn('100 / 100 / 0', self.row(realtime_part, 'Sustained 500'))
         self.assertIn('100 / 93 / 7', self.row(plain_part, 'Sustained 500'))
+
+
+    def test_each_node_of_a_cell_run_stands_beside_its_ping_pong_and_the_nodes_are_summed_up(self):
+        def node(skipped, cpu):
+            return dict(run(500, skipped, 180.0, 150.0), node_cpu_percent=cpu)
+        cells = [{'arms': 1, 'rate': 500, 'seconds': 30, 'realtime_loop': True, 'nodes_cpu_percent': 7.0,
+                  'load': {'min': 2.0, 'max': 2.0}, 'nodes': [node(0, 7.0)]},
+                 {'arms': 2, 'rate': 500, 'seconds': 30, 'realtime_loop': True, 'nodes_cpu_percent': 15.5,
+                  'load': {'min': 2.04, 'max': 3.51}, 'nodes': [node(1, 7.5), node(2, 8.0)]}]
+        text = self.render(end_to_end={'startup_ms': [90.0], 'rates': [], 'cells': cells})
+        section = text.split('## Several arms on one machine')[1].split('\n## ')[0]
+        rows = [line for line in section.splitlines() if line.startswith('| ') and not line.startswith('| arms')]
+        self.assertEqual(rows, [
+            '| 1 | 1 | 50 / 180 µs | 0 of 100 | 40 / 150 µs | 3 of 100 | 7.0 % | 2.0 |',
+            '|  | all 1 |  | 0 of 100 |  |  | **7.0 %** | 2.0 |',
+            '| 2 | 1 | 50 / 180 µs | 1 of 100 | 40 / 150 µs | 3 of 100 | 7.5 % | 2.0–3.5 |',
+            '|  | 2 | 50 / 180 µs | 2 of 100 | 40 / 150 µs | 3 of 100 | 8.0 % | 2.0–3.5 |',
+            '|  | all 2 |  | 3 of 200 |  |  | **15.5 %** | 2.0–3.5 |',
+        ])
+        self.assertIn('at 500 Hz for 30 s; the nodes\' loops under SCHED_FIFO', section)
+        self.assertIn(report.NOT_MEASURED, self.render(end_to_end={'startup_ms': [90.0], 'rates': []})
+                      .split('## Several arms on one machine')[1].split('\n## ')[0])
 
 
 if __name__ == '__main__':

@@ -129,7 +129,7 @@ TEST(Claims, ControllersOfOneJointConflictThroughEitherPositionInterface)
     { "a scaled and a plain controller of one joint", { plain_elbow, scaled_elbow }, true },
     { "a plain controller beside a scaled one of the whole arm", { scaled_arm, plain_shoulder }, true },
     { "scaled and plain controllers of different joints", { scaled_elbow, plain_shoulder }, false },
-    { "one controller taking a joint through both interfaces", { both_elbows }, false },
+    { "one controller taking a joint through both interfaces", { both_elbows }, true },
     { "speed-scaling readers beside each other and a position controller",
       { reader("a"), reader("b"), reader("c"), scaled_arm }, false },
   };

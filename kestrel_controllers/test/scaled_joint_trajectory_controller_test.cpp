@@ -114,7 +114,7 @@ protected:
     root.setParam("robot_description", robot_description);
     arm.status().setCommandLimit(command_limit);
     controller_interface::ControllerBase::ClaimedResources claims;
-    ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
+    ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
     arm.run(controller);
     client = std::make_unique<Client>(ns + "/follow_joint_trajectory");
     ASSERT_TRUE(client->waitForServer(ros::Duration(10.0)));
@@ -494,7 +494,7 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
     kestrel_controllers::ScaledJointTrajectoryController controller;
     ros::NodeHandle root = nh;  // where its robot description is
     controller_interface::ControllerBase::ClaimedResources claims;
-    EXPECT_FALSE(controller.initRequest(&arm, root, nh, claims));
+    EXPECT_FALSE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
   }
 }
 }  // namespace

@@ -61,7 +61,7 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   SimulatedArm arm(joints);
   arm.setScaling(0.42);
   controller_interface::ControllerBase::ClaimedResources claims;
-  ASSERT_TRUE(controller.initRequest(&arm, root, nh, claims));
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
   ASSERT_EQ(claims.size(), 1u);
   EXPECT_EQ(claims[0].hardware_interface, "kestrel_controllers::SpeedScalingInterface");
   EXPECT_TRUE(claims[0].resources.empty());
@@ -121,7 +121,7 @@ TEST(SpeedScalingStateController, RefusesToStartWithoutAPublishRate)
     kestrel_controllers::SpeedScalingStateController controller;
     SimulatedArm arm(joints);
     controller_interface::ControllerBase::ClaimedResources claims;
-    EXPECT_FALSE(controller.initRequest(&arm, root, nh, claims));
+    EXPECT_FALSE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
   }
 }
 }  // namespace

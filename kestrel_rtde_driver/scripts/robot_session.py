@@ -7,6 +7,7 @@ with its output in a log file, and is stopped the way a user would stop it
 (SIGINT first).
 """
 import os
+import random
 import signal
 import socket
 import subprocess
@@ -122,6 +123,35 @@ class Master(Child):
         except OSError:
             return False
         return code == 1
+
+
+class Screen(Child):
+    """An X server of its own (Xvfb) on a display that no other one holds, for rviz; photographs of its screen."""
+
+    def __init__(self, env, log_dir, size='1280x800', timeout=30.0):
+        displays = list(range(90, 200))
+        random.shuffle(displays)  # parallel runs rarely try the same display
+        free = [d for d in displays if not os.path.exists('/tmp/.X%d-lock' % d)]
+        if not free:
+            raise RuntimeError('no free X display in :90-:199')
+        self.display = ':%d' % free[0]
+        super().__init__('xvfb', ['Xvfb', self.display, '-screen', '0', size + 'x24', '-nolisten', 'tcp'], env,
+                         log_dir)
+        wait_for(self.up, timeout, 'the X server on display ' + self.display)
+
+    def up(self):
+        if not self.running():
+            raise RuntimeError('Xvfb ended:\n' + self.output())
+        return os.path.exists('/tmp/.X11-unix/X' + self.display[1:])
+
+    def environment(self, env):
+        """A copy of env for programs that draw on this screen."""
+        return dict(env, DISPLAY=self.display)
+
+    def photograph(self, path):
+        """Writes what the screen shows to path (the format by its extension), through ImageMagick's import."""
+        subprocess.run(['import', '-display', self.display, '-window', 'root', path], check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 class Dashboard:

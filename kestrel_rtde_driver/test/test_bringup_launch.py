@@ -3,10 +3,14 @@
 import os
 import subprocess
 import unittest
+import xml.etree.ElementTree as ET
 
 import yaml
 
 NODE = '/kestrel_hardware_interface/'
+PKG = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PREFIX_URDF = os.path.join(PKG, 'scripts', 'prefix_urdf')
+URDF = os.path.join(PKG, 'urdf', 'kestrel_arm.urdf')
 TOOL_DEFAULTS = {'tool_voltage': 0, 'tool_parity': 0, 'tool_baud_rate': 115200, 'tool_stop_bits': 1,
                  'tool_rx_idle_chars': 2, 'tool_tx_idle_chars': 4}
 
@@ -75,6 +79,55 @@ class BringupLaunchTest(unittest.TestCase):
             for name in names[len(leading):]:
                 with self.subTest(controller=name):
                     self.assertIn('/%s/type' % name, configured)
+
+
+def link_and_joint_names(robot):
+    """Every name of a link or joint in a URDF, and every reference to one, in document order."""
+    return ([link.get('name') for link in robot.findall('link')] +
+            [name for joint in robot.findall('joint')
+             for name in (joint.get('name'), joint.find('parent').get('link'), joint.find('child').get('link'))])
+
+
+class ArmInACellTest(unittest.TestCase):
+    """ns and tf_prefix: everything of the arm in its namespace, every frame, link and joint with the prefix."""
+
+    def test_namespace_and_prefix_reach_the_node_the_joints_and_the_description(self):
+        for what, args, ns, prefix in [('alone', [], '', ''), ('prefix only', ['tf_prefix:=left_'], '', 'left_'),
+                                       ('in a cell', ['ns:=right', 'tf_prefix:=right_'], '/right', 'right_')]:
+            with self.subTest(what):
+                got = params(*args)
+                self.assertEqual(got[ns + NODE + 'tf_prefix'], prefix)
+                joints = ['%sjoint_%d' % (prefix, i) for i in range(1, 7)]
+                self.assertEqual(got[ns + '/hardware_interface/joints'], joints)
+                constraints = ns + '/scaled_pos_joint_traj_controller/constraints/'
+                self.assertEqual(sorted({name[len(constraints):].split('/')[0] for name in got
+                                         if name.startswith(constraints) and name.count('/') > constraints.count('/')}),
+                                 joints)
+                self.assertEqual(link_and_joint_names(ET.fromstring(got[ns + '/robot_description'])),
+                                 [prefix + name for name in link_and_joint_names(ET.parse(URDF).getroot())])
+                nodes = roslaunch('--nodes', 'kestrel_rtde_driver', 'kestrel_bringup.launch', *args).split()
+                self.assertIn(ns + '/kestrel_hardware_interface', nodes)
+                self.assertIn(ns + '/robot_state_publisher', nodes)
+                self.assertTrue(all(node.startswith(ns + '/') for node in nodes), nodes)
+
+    def test_an_empty_prefix_leaves_the_description_as_shipped(self):
+        shipped = ET.parse(URDF).getroot()
+        published = ET.fromstring(params()['/robot_description'])
+        self.assertEqual([(e.tag, sorted(e.attrib.items())) for e in published.iter() if isinstance(e.tag, str)],
+                         [(e.tag, sorted(e.attrib.items())) for e in shipped.iter() if isinstance(e.tag, str)])
+
+    def test_prefix_urdf_refuses_a_prefix_that_cannot_begin_a_frame_name_and_a_file_that_is_no_urdf(self):
+        urdf, launch = URDF, os.path.join(PKG, 'launch', 'kestrel_bringup.launch')
+        for what, args, error in [('rooted', ['--prefix=/left_', urdf], "prefix '/left_' cannot begin a frame name"),
+                                  ('space', ['--prefix=left arm_', urdf], "prefix 'left arm_' cannot begin"),
+                                  ('missing file', [urdf + '.missing'], 'cannot read ' + urdf + '.missing'),
+                                  ('no urdf', [launch], 'is no URDF: its root element is <launch>')]:
+            with self.subTest(what):
+                done = subprocess.run([PREFIX_URDF] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      universal_newlines=True, timeout=30)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, '')
+                self.assertIn(error, done.stderr)
 
 
 if __name__ == '__main__':

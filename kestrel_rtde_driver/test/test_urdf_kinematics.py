@@ -134,11 +134,49 @@ class UrdfKinematicsTest(unittest.TestCase):
                 self.assertGreater(float(limit.get('upper')), 3.14)
 
 
+class GeometryTest(unittest.TestCase):
+    """What rviz draws and what collision checks use: simple shapes on every link, as long as the kinematics."""
+
+    def setUp(self):
+        self.links = {link.get('name'): link for link in ET.parse(URDF).getroot().findall('link')}
+
+    def shapes(self, link, kind):
+        return [(numbers(e.find('origin').get('xyz')) if e.find('origin') is not None else [0.0, 0.0, 0.0],
+                 e.find('geometry')[0]) for e in self.links[link].findall(kind)]
+
+    def test_every_link_has_visual_and_collision_geometry_of_simple_shapes(self):
+        for name in self.links:
+            for kind in ('visual', 'collision'):
+                with self.subTest(link=name, kind=kind):
+                    shapes = self.shapes(name, kind)
+                    self.assertTrue(shapes)
+                    self.assertTrue(all(g.tag in ('box', 'cylinder', 'sphere') for _, g in shapes),
+                                    [g.tag for _, g in shapes])
+            with self.subTest(link=name, kind='collision as visual'):
+                self.assertEqual([(xyz, g.tag, sorted(g.attrib.items())) for xyz, g in self.shapes(name, 'collision')],
+                                 [(xyz, g.tag, sorted(g.attrib.items())) for xyz, g in self.shapes(name, 'visual')])
+
+    def test_the_segments_span_the_lengths_of_the_kinematics(self):
+        # link, the axis of its frame along which the segment runs, its length: d or a of the Denavit-Hartenberg
+        # step that it spans, and where it starts (0: at the link's origin, -1: it ends there).
+        (d1, _, _), (_, a2, _), (_, a3, _), (d4, _, _), (d5, _, _), (d6, _, _) = DH
+        cases = [('base', 2, d1, 0), ('link_2', 0, a2, 0), ('link_3', 0, a3, 0), ('link_4', 2, d4, -1),
+                 ('link_5', 2, d5, -1), ('link_6', 2, d6, -1)]
+        for link, axis, length, start in cases:
+            with self.subTest(link):
+                centre = [0.0, 0.0, 0.0]
+                centre[axis] = length / 2 if start == 0 else -abs(length) / 2
+                segments = [g for xyz, g in self.shapes(link, 'visual') if g.tag == 'cylinder' and
+                            np.allclose(xyz, centre) and math.isclose(float(g.get('length')), abs(length))]
+                self.assertEqual(len(segments), 1, 'no cylinder of length %g centred at %s' % (abs(length), centre))
+
+
 class JointConfigurationTest(unittest.TestCase):
 
     def test_driver_and_controllers_use_the_urdf_joint_names(self):
         with open(CONTROLLERS) as f:
-            config = yaml.safe_load(f)
+            # As the launch file loads it for an arm without a frame prefix.
+            config = yaml.safe_load(f.read().replace('$(arg tf_prefix)', ''))
         self.assertEqual(config['hardware_interface']['joints'], JOINTS)
         for name, controller in config.items():
             if 'joints' in controller:

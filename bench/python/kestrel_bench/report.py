@@ -160,6 +160,39 @@ def startup_rows(end_to_end):
              load_cell(end_to_end.get('startup_load')), '', '')]
 
 
+def cell_table(cells):
+    """Each node of each cell run beside the ping-pong of its own robot and node, and the nodes together."""
+    header = ('arms', 'node', 'end-to-end p50 / p99', 'skipped samples', 'bare ping-pong p50 / p99',
+              'pings overtaken', 'CPU (of one core)', 'load (1 min)')
+    if not cells:
+        return markdown_table(header, [('', '', NOT_MEASURED, '', '', '', '', '')])
+    rows = []
+    for cell in cells:
+        for i, node in enumerate(cell['nodes']):
+            lat, ping = node['latency_us'], node['ping_us']
+            rows.append((cell['arms'] if i == 0 else '', i + 1, '%.0f / %.0f µs' % (lat['p50'], lat['p99']),
+                         '%d of %d' % (node['skipped'], node['samples']),
+                         '%.0f / %.0f µs' % (ping['p50'], ping['p99']),
+                         '%d of %d' % (ping['overtaken'], ping['count']), '%.1f %%' % node['node_cpu_percent'],
+                         load_cell(cell.get('load'))))
+        rows.append(('', 'all %d' % cell['arms'], '', '%d of %d' % (sum(n['skipped'] for n in cell['nodes']),
+                                                                   sum(n['samples'] for n in cell['nodes'])),
+                     '', '', '**%.1f %%**' % cell['nodes_cpu_percent'], load_cell(cell.get('load'))))
+    return markdown_table(header, rows)
+
+
+def cell_section(cells):
+    if not cells:
+        return ['## Several arms on one machine', cell_table(cells)]
+    return ['## Several arms on one machine',
+            'N simulated robots and N nodes at once, each node in a namespace of its own, at %d Hz for %g s; the '
+            "nodes' loops %s. Each node's end-to-end latency and skipped samples, beside the bare ping-pong of "
+            'its own robot and node in the same run; the CPU of all nodes together in the last row of each run.'
+            % (cells[0]['rate'], cells[0]['seconds'],
+               'under SCHED_FIFO' if cells[0]['realtime_loop'] else 'without real-time priority'),
+            cell_table(cells)]
+
+
 def loop_name(run):
     return 'SCHED_FIFO' if run['realtime_loop'] else 'normal'
 
@@ -262,6 +295,7 @@ def render(results_dir, command, repo, load_before, failed):
                      markdown_table(header, latency_rows(plain_runs) + rate_rows(plain_runs))]
     if failed:
         sections.append('These benchmarks failed, so their figures are missing: %s.' % ', '.join(failed))
+    sections += cell_section((end_to_end or {}).get('cells'))
     if end_to_end:
         sections.append('The robot\'s own timing in each rate run (its lateness against its deadlines):\n\n' +
                         '\n'.join('- %d Hz, %s loop: `%s`' % (run['rate'], loop_name(run), run['robot_timing'])
@@ -290,6 +324,8 @@ METHOD = '''\
 - The node raises its loop to SCHED_FIFO only on a kernel that reports real-time support. Where this one does
   not, the node is shown the flag in a mount namespace of its own (this needs root), and the 500 and 5000 Hz runs
   are repeated as the machine is.
+- Several arms: as the 500 Hz run, with N robots (each on an address of its own) and N nodes (in /arm_1,
+  /arm_2, ...) at once; in the slices of ping-pong every robot pings its own node at the same time.
 - CPU use is the node process's user and system time over the run, all threads, in per cent of one core.
 - The load of a figure is the machine's 1-minute load average, taken before and after each Google Benchmark
   executable and at the start and after every slice of an end-to-end run; the lowest and highest are shown.

@@ -69,10 +69,19 @@ class Bench:
         self.master = robot_session.Master(self.env, log_dir)
         self.children = []
         self.runs = 0
+        self.configured = set()
+        self.configure('')
+
+    def configure(self, ns):
+        """The parameters of a node in the namespace ns ('' or '/arm_2', say), once."""
+        if ns in self.configured:
+            return
+        self.configured.add(ns)
         with open(os.path.join(DRIVER_DIR, 'config', 'kestrel_controllers.yaml')) as config:
-            self.set_params('/', yaml.safe_load(config))
+            # As the bring-up loads it for an arm without a frame prefix.
+            self.set_params(ns + '/', yaml.safe_load(config.read().replace('$(arg tf_prefix)', '')))
         resources = os.path.join(DRIVER_DIR, 'resources')
-        self.set_params(NODE + '/', {
+        self.set_params(ns + NODE + '/', {
             'script_file': os.path.join(resources, 'ros_control.script'),
             'output_recipe_file': os.path.join(resources, 'rtde_output_recipe.txt'),
             'input_recipe_file': os.path.join(resources, 'rtde_input_recipe.txt'),
@@ -148,15 +157,17 @@ class SimulatedRobot:
 
 
 class Node:
-    """The node kestrel_hardware_interface, started directly as rosrun would, for a robot at address; with
-    realtime, it sees a real-time kernel."""
+    """The node kestrel_hardware_interface, started directly as rosrun would, for a robot at address, in the
+    namespace ns (one arm of several: '/arm_2', say); with realtime, it sees a real-time kernel."""
 
-    def __init__(self, bench, name, address, realtime, ping=False):
-        bench.set_params(NODE + '/', {'robot_ip': address})
+    def __init__(self, bench, name, address, realtime, ping=False, ns=''):
+        self.ns = ns
+        bench.configure(ns)
+        bench.set_params(ns + NODE + '/', {'robot_ip': address})
         argv = ((REALTIME_FLAG if realtime else []) +
                 bench.ping_prefix('%s:%d' % (address, PING_NODE_PORT) if ping else None) +
                 [installed('libexec', 'kestrel_hardware_interface', 'kestrel_rtde_driver'),
-                 '__name:=' + NODE.lstrip('/')])
+                 '__name:=' + NODE.lstrip('/')] + (['__ns:=' + ns] if ns else []))
         self.launched_ns = time.monotonic_ns()
         self.process = bench.start(name + '_node', argv)
 
@@ -174,12 +185,13 @@ class Node:
         # Imported here: the message packages are only on the path of a sourced workspace.
         import rospy
         from controller_manager_msgs.srv import LoadController, SwitchController
-        rospy.wait_for_service('/controller_manager/switch_controller', timeout)
-        load = rospy.ServiceProxy('/controller_manager/load_controller', LoadController)
+        manager = self.ns + '/controller_manager/'
+        rospy.wait_for_service(manager + 'switch_controller', timeout)
+        load = rospy.ServiceProxy(manager + 'load_controller', LoadController)
         for name in names:
             if not load(name).ok:
                 raise RuntimeError('controller %s did not load; see %s' % (name, self.process.log_path))
-        switch = rospy.ServiceProxy('/controller_manager/switch_controller', SwitchController)
+        switch = rospy.ServiceProxy(manager + 'switch_controller', SwitchController)
         if not switch(start_controllers=names, stop_controllers=[], strictness=2, start_asap=False,
                       timeout=timeout).ok:
             raise RuntimeError('controllers %s did not start; see %s' % (names, self.process.log_path))

@@ -10,6 +10,7 @@
 #include <controller_interface/controller.h>
 #include <hardware_interface/joint_command_interface.h>
 #include <hardware_interface/joint_state_interface.h>
+#include <hardware_interface/posvel_command_interface.h>
 #include <hardware_interface/robot_hw.h>
 
 namespace
@@ -69,6 +70,12 @@ public:
   {
   }
 
+  /// The interface type as the claims name it.
+  std::string interfaceType() const
+  {
+    return this->getHardwareInterfaceType();
+  }
+
   /// Namespaces the three-argument init() was given.
   std::string root_ns, controller_ns;
 
@@ -94,12 +101,22 @@ typedef std::vector<std::string> Names;
 class ControllerTest : public ::testing::Test
 {
 protected:
-  /// initRequest on robot_ after claims left over from someone else's set-up.
-  bool initialize(ControllerBase& controller)
+  /// initRequest on robot after claims left over from someone else's set-up.
+  bool initialize(ControllerBase& controller, hardware_interface::RobotHW& robot)
   {
     robot_.joint_state_.claim("stale");
     robot_.position_.claim("stale");
-    return controller.initRequest(&robot_, root_nh_, controller_nh_, claimed_);
+    if (PositionJointInterface* positions = robot.get<PositionJointInterface>())
+    {
+      positions->claim("stale");
+    }
+    return controller.initRequest(&robot, root_nh_, controller_nh_, claimed_);
+  }
+
+  /// initRequest on robot_ after claims left over from someone else's set-up.
+  bool initialize(ControllerBase& controller)
+  {
+    return initialize(controller, robot_);
   }
 
   TwoJointRobot robot_;
@@ -141,6 +158,69 @@ TEST_F(ControllerTest, RecordsExactlyOneEntryWithTheClaimsOfItsOwnInit)
   }
 }
 
+/// Written the way generic controllers (the stock trajectory controller, say) are: the handle type comes from the
+/// interface type, and the interface's name from the controller.
+template <class HardwareInterface>
+class GenericController : public controller_interface::Controller<HardwareInterface>
+{
+public:
+  typedef typename HardwareInterface::ResourceHandleType JointHandle;
+
+  bool init(HardwareInterface* hw, ros::NodeHandle& /*controller_nh*/) override
+  {
+    handles.push_back(hw->getHandle("j1"));
+    interface_type = this->getHardwareInterfaceType();
+    return true;
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+
+  /// The handles taken in init().
+  std::vector<JointHandle> handles;
+  /// The interface type as init() found it named.
+  std::string interface_type;
+};
+
+TEST_F(ControllerTest, AGenericControllerWorksThroughThePositionVelocityInterface)
+{
+  double state = 0.0, position = 0.0, velocity = 0.0;
+  hardware_interface::PosVelJointInterface posvel;
+  posvel.registerHandle(hardware_interface::PosVelJointHandle(
+      hardware_interface::JointStateHandle("j1", &state, &state, &state), &position, &velocity));
+  hardware_interface::RobotHW robot;
+  robot.registerInterface(&posvel);
+  GenericController<hardware_interface::PosVelJointInterface> controller;
+  ASSERT_TRUE(initialize(controller, robot));
+  EXPECT_EQ(controller.interface_type, "hardware_interface::PosVelJointInterface");
+  ASSERT_EQ(claimed_.size(), 1u);
+  EXPECT_EQ(claimed_[0].hardware_interface, "hardware_interface::PosVelJointInterface");
+  EXPECT_EQ(claimed_[0].resources, std::set<std::string>{ "j1" });
+  controller.handles.at(0).setCommand(0.5, -0.25);
+  EXPECT_EQ(position, 0.5);
+  EXPECT_EQ(velocity, -0.25);
+}
+
+TEST(Controller, NamesItsInterfaceTypeAsTheClaimsDo)
+{
+  EXPECT_EQ("hardware_interface::PositionJointInterface", PositionController({}, false).interfaceType());
+  EXPECT_EQ("hardware_interface::JointStateInterface", StateController({}, false).interfaceType());
+}
+
+TEST_F(ControllerTest, ClaimsThroughTheCombinedInterfaceOfARobotMadeOfParts)
+{
+  TwoJointRobot first;
+  TwoJointRobot second;
+  hardware_interface::RobotHW robot;
+  robot.registerInterfaceManager(&first);
+  robot.registerInterfaceManager(&second);
+  PositionController controller({ "j1" }, false);
+  ASSERT_TRUE(initialize(controller, robot));
+  ASSERT_EQ(claimed_.size(), 1u);
+  EXPECT_EQ(claimed_[0].resources, (std::set<std::string>{ "j1" }));
+}
+
 TEST_F(ControllerTest, HandsTheManagersHandlesToInit)
 {
   StateController controller({}, true);
@@ -154,7 +234,7 @@ TEST_F(ControllerTest, RefusesAMissingInterfaceAFailedInitAndASecondSetUp)
   hardware_interface::RobotHW bare_robot;
   PositionController needs_position({}, false);
   claimed_.resize(2);
-  EXPECT_FALSE(needs_position.initRequest(&bare_robot, root_nh_, controller_nh_, claimed_));
+  EXPECT_FALSE(static_cast<ControllerBase&>(needs_position).initRequest(&bare_robot, root_nh_, controller_nh_, claimed_));
   EXPECT_EQ(claimed_.size(), 2u) << "a refused set-up leaves the caller's list alone";
 
   for (bool with_root : { false, true })

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <list>
 #include <sstream>
 
 #include <ros/console.h>
 #include <ros/names.h>
 #include <ros/init.h>
+
+#include <controller_manager/controller_loader.h>
 
 namespace controller_manager
 {
@@ -19,11 +22,11 @@ using hardware_interface::ControllerInfo;
 
 typedef controller_manager_msgs::SwitchController::Request SwitchRequest;
 
-/// Where the controllers' plug-ins are declared.
-std::unique_ptr<pluginlib::ClassLoader<ControllerBase>> makeLoader()
+/// The loader of the controllers that are plug-ins of controller_interface::ControllerBase.
+ControllerLoaderInterfaceSharedPtr makePluginLoader()
 {
-  return std::make_unique<pluginlib::ClassLoader<ControllerBase>>("controller_interface",
-                                                                 "controller_interface::ControllerBase");
+  return std::make_shared<ControllerLoader<ControllerBase>>("controller_interface",
+                                                            "controller_interface::ControllerBase");
 }
 
 /// The state as the services report it.
@@ -69,7 +72,7 @@ bool skipName(bool strict, const std::string& name, const char* why)
 }  // namespace
 
 ControllerManager::ControllerManager(hardware_interface::RobotHW* robot_hw, const ros::NodeHandle& nh)
-  : robot_hw_(robot_hw), root_nh_(nh), cm_nh_(nh, "controller_manager"), loader_(makeLoader())
+  : robot_hw_(robot_hw), root_nh_(nh), cm_nh_(nh, "controller_manager"), loaders_{ makePluginLoader() }
 {
   services_.push_back(cm_nh_.advertiseService("list_controllers", &ControllerManager::listControllersSrv, this));
   services_.push_back(
@@ -98,10 +101,12 @@ void ControllerManager::update(const ros::Time& time, const ros::Duration& perio
   {
     controller->updateRequest(time, period);
   }
-  if (handover_.take())
+  if (handover_.taken() || handover_.take())
   {
-    switch_.carryOut(*robot_hw_, time, loop_running_);
-    handover_.finish();
+    if (switch_.carryOut(*robot_hw_, time, loop_running_))
+    {
+      handover_.finish();
+    }
   }
 }
 
@@ -132,7 +137,8 @@ bool ControllerManager::loadController(const std::string& name)
                                                       "into the namespace of the controller manager.");
     return false;
   }
-  if (!loader_->isClassAvailable(type))
+  ControllerLoaderInterface* const loader = findLoader(type);
+  if (loader == nullptr)
   {
     ROS_ERROR_STREAM("Could not load controller '"
                      << name << "': controller type '" << type
@@ -146,7 +152,7 @@ bool ControllerManager::loadController(const std::string& name)
   loaded.info.type = type;
   try
   {
-    loaded.c = loader_->createUniqueInstance(type);
+    loaded.c = loader->createInstance(type);
     if (!loaded.c->initRequest(robot_hw_, root_nh_, controller_nh, loaded.info.claimed_resources))
     {
       ROS_ERROR_STREAM("Could not load controller '" << name << "': initializing it failed. Check its parameters in '"
@@ -186,15 +192,15 @@ bool ControllerManager::unloadController(const std::string& name)
 
 bool ControllerManager::switchController(const std::vector<std::string>& start_controllers,
                                          const std::vector<std::string>& stop_controllers, int strictness,
-                                         bool /*start_asap*/, double timeout)
+                                         bool start_asap, double timeout)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  return switchLocked(start_controllers, stop_controllers, strictness, timeout);
+  return switchLocked(start_controllers, stop_controllers, strictness, start_asap, timeout);
 }
 
 bool ControllerManager::switchLocked(const std::vector<std::string>& start_controllers,
                                      const std::vector<std::string>& stop_controllers, int strictness,
-                                     double timeout)
+                                     bool start_asap, double timeout)
 {
   if (strictness != 0 && strictness != SwitchRequest::BEST_EFFORT && strictness != SwitchRequest::STRICT)
   {
@@ -277,6 +283,10 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
   }
 
   const std::vector<ControllerBase*> running = next.running;
+  const std::vector<LoadedController*> started = start;
+  next.start_asap = start_asap;
+  next.timeout = timeout;
+  next.prepare();
   switch_ = std::move(next);
   handover_.offer();
   const auto offered = std::chrono::steady_clock::now();
@@ -290,7 +300,23 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
                      << (ros::ok() ? "in time" : "before shutdown") << "; nothing was switched.");
     return false;
   }
-  running_ = running;
+  running_.clear();
+  std::copy_if(running.begin(), running.end(), std::back_inserter(running_),
+               [](const ControllerBase* controller) { return controller->isRunning(); });
+  std::ostringstream aborted;
+  for (const LoadedController* loaded : started)
+  {
+    if (loaded->c->isAborted())
+    {
+      aborted << " '" << loaded->info.name << "'";
+    }
+  }
+  if (!aborted.str().empty())
+  {
+    ROS_ERROR_STREAM("Could not switch controllers: the robot hardware did not finish switching for"
+                     << aborted.str() << (timeout > 0.0 ? " in time" : "") << "; aborted them.");
+    return false;
+  }
   return true;
 }
 
@@ -301,11 +327,44 @@ controller_interface::ControllerBase* ControllerManager::getControllerByName(con
   return loaded == nullptr ? nullptr : loaded->c.get();
 }
 
+void ControllerManager::getControllerNames(std::vector<std::string>& names)
+{
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  names.clear();
+  for (const LoadedController& loaded : controllers_)
+  {
+    names.push_back(loaded.info.name);
+  }
+}
+
 LoadedController* ControllerManager::findController(const std::string& name)
 {
   const auto found = std::find_if(controllers_.begin(), controllers_.end(),
                                   [&](const LoadedController& loaded) { return loaded.info.name == name; });
   return found == controllers_.end() ? nullptr : &*found;
+}
+
+void ControllerManager::registerControllerLoader(ControllerLoaderInterfaceSharedPtr controller_loader)
+{
+  if (!controller_loader)
+  {
+    ROS_ERROR("Ignoring a controller loader that is null.");
+    return;
+  }
+  std::lock_guard<std::mutex> lock(services_mutex_);
+  loaders_.push_back(std::move(controller_loader));
+}
+
+ControllerLoaderInterface* ControllerManager::findLoader(const std::string& type)
+{
+  for (const ControllerLoaderInterfaceSharedPtr& loader : loaders_)
+  {
+    if (contains(loader->getDeclaredClasses(), type))
+    {
+      return loader.get();
+    }
+  }
+  return nullptr;
 }
 
 bool ControllerManager::reloadControllerLibraries(bool force_kill)
@@ -330,13 +389,16 @@ bool ControllerManager::reloadControllerLibraries(bool force_kill)
       running_names.push_back(loaded.info.name);
     }
   }
-  if (!switchLocked({}, running_names, SwitchRequest::STRICT, 0.0))
+  if (!switchLocked({}, running_names, SwitchRequest::STRICT, false, 0.0))
   {
     ROS_ERROR("Could not reload the controller libraries: the running controllers could not be stopped.");
     return false;
   }
   controllers_.clear();
-  loader_ = makeLoader();
+  for (const ControllerLoaderInterfaceSharedPtr& loader : loaders_)
+  {
+    loader->reload();
+  }
   ROS_INFO("Reloaded the controller libraries.");
   return true;
 }
@@ -367,8 +429,14 @@ bool ControllerManager::listControllerTypesSrv(controller_manager_msgs::ListCont
                                                controller_manager_msgs::ListControllerTypes::Response& resp)
 {
   std::lock_guard<std::mutex> lock(services_mutex_);
-  resp.types = loader_->getDeclaredClasses();
-  resp.base_classes.assign(resp.types.size(), loader_->getBaseClassType());
+  for (const ControllerLoaderInterfaceSharedPtr& loader : loaders_)
+  {
+    for (const std::string& type : loader->getDeclaredClasses())
+    {
+      resp.types.push_back(type);
+      resp.base_classes.push_back(loader->getName());
+    }
+  }
   return true;
 }
 

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 #include <ros/ros.h>
 
+#include <controller_interface/controller.h>
+#include <controller_manager/controller_loader_interface.h>
 #include <controller_manager/controller_manager.h>
+#include <controller_manager_msgs/ListControllerTypes.h>
+#include <controller_manager_msgs/ReloadControllerLibraries.h>
 #include <controller_manager_msgs/SwitchController.h>
 
 #include "error_log.h"
@@ -330,8 +334,14 @@ TEST(ControllerManagerTest, UnloadsOnlyLoadedControllersThatDoNotRun)
             std::string::npos);
 
   ASSERT_TRUE(rig.switchControllers({}, { "a" }));
+  rig.load({ "b" });
+  Names loaded{ "stale" };
+  rig.cm_.getControllerNames(loaded);
+  EXPECT_EQ(loaded, (Names{ "a", "b" }));
   EXPECT_TRUE(rig.cm_.unloadController("a"));
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ -1 });
+  rig.cm_.getControllerNames(loaded);
+  EXPECT_EQ(loaded, Names{ "b" });
   rig.cycle();
   EXPECT_TRUE(rig.cm_.loadController("a")) << "the name is free again";
 }
@@ -351,6 +361,174 @@ TEST(ControllerManagerTest, SwitchThatTheLoopDoesNotTakeInTimeIsWithdrawn)
   EXPECT_TRUE(rig.robot_.events.events.empty());
   EXPECT_TRUE(rig.switchControllers({ "a" }, {})) << "the next switch goes through";
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ RUNNING });
+}
+
+using SwitchState = hardware_interface::RobotHW::SwitchState;
+const int WAITING = ControllerBase::WAITING;
+const int ABORTED = ControllerBase::ABORTED;
+
+TEST(ControllerManagerTest, ControllersStartAsTheRobotsSwitchResultAllows)
+{
+  // "a" runs; each case switches to "b" and "c" in place of it while the robot reports `during`, checks the
+  // states then, and lets the robot report `after` (per controller: with start_asap).
+  struct Case
+  {
+    const char* what;
+    bool start_asap;
+    double timeout;
+    std::map<std::string, SwitchState> during, after;
+    std::vector<int> waiting_states, final_states;
+    bool ok;
+  };
+  const SwitchState ONGOING = SwitchState::ONGOING, DONE = SwitchState::DONE, ERROR = SwitchState::ERROR;
+  const Case cases[] = {
+    { "the whole switch finishes", false, 0.0, { { "", ONGOING } }, { { "", DONE } },
+      { STOPPED, WAITING, WAITING }, { STOPPED, RUNNING, RUNNING }, true },
+    { "the whole switch fails", false, 0.0, { { "", ONGOING } }, { { "", ERROR } },
+      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, false },
+    { "the whole switch takes too long", false, 0.1, { { "", ONGOING } }, { { "", ONGOING } },
+      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, false },
+    { "as soon as possible, each when its joints are ready", true, 0.0,
+      { { "", ONGOING }, { "b", DONE }, { "c", ONGOING } }, { { "", ONGOING }, { "b", DONE }, { "c", DONE } },
+      { STOPPED, RUNNING, WAITING }, { STOPPED, RUNNING, RUNNING }, true },
+    { "as soon as possible, one fails", true, 0.0, { { "", ONGOING }, { "b", DONE }, { "c", ONGOING } },
+      { { "", ONGOING }, { "b", DONE }, { "c", ERROR } }, { STOPPED, RUNNING, WAITING },
+      { STOPPED, RUNNING, ABORTED }, false },
+  };
+  const Names names = { "a", "b", "c" };
+  for (const Case& c : cases)
+  {
+    Rig rig;
+    rig.load(names);
+    ASSERT_TRUE(rig.switchControllers({ "a" }, {}));
+    const auto report = [&](const std::map<std::string, SwitchState>& results) {
+      rig.robot_.switch_result = results.at("");
+      rig.robot_.controller_results = results;
+    };
+    // The manager is busy with the request meanwhile: the states are read from the controllers themselves.
+    std::vector<const ControllerBase*> controllers;
+    for (const std::string& name : names)
+    {
+      controllers.push_back(rig.cm_.getControllerByName(name));
+    }
+    const auto states = [&] {
+      std::vector<int> result;
+      for (const ControllerBase* controller : controllers)
+      {
+        result.push_back(controller->getState());
+      }
+      return result;
+    };
+    report(c.during);
+    auto request = std::async(std::launch::async, [&] {
+      return rig.cm_.switchController({ "b", "c" }, { "a" }, STRICT, c.start_asap, c.timeout);
+    });
+    for (int i = 0; i < 2000 && states() != c.waiting_states; ++i)
+    {
+      rig.cycle();
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_EQ(states(), c.waiting_states) << c.what;
+    EXPECT_EQ(request.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << c.what << ": not done yet";
+
+    report(c.after);
+    while (request.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    {
+      rig.cycle();
+    }
+    EXPECT_EQ(request.get(), c.ok) << c.what;
+    EXPECT_EQ(rig.states(names), c.final_states) << c.what;
+    if (!c.ok)
+    {
+      EXPECT_NE(rig.errors_.text().find("the robot hardware did not finish switching for"), std::string::npos)
+          << c.what;
+    }
+  }
+}
+
+TEST(ControllerManagerTest, AnAbortedControllerCanBeStartedAgain)
+{
+  Rig rig;
+  rig.load({ "a" });
+  rig.robot_.switch_result = SwitchState::ERROR;
+  EXPECT_FALSE(rig.switchControllers({ "a" }, {}));
+  EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ ABORTED });
+  rig.robot_.switch_result = SwitchState::DONE;
+  EXPECT_TRUE(rig.switchControllers({ "a" }, {})) << "an aborted controller does not count as running";
+  EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ RUNNING });
+}
+
+/// A controller that the test loader makes; it claims nothing.
+class LoaderController : public controller_interface::Controller<EventLog>
+{
+public:
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+};
+
+/// Declares a type of its own and one that the plug-ins declare too; notes what it is asked to do.
+class TestLoader : public controller_manager::ControllerLoaderInterface
+{
+public:
+  TestLoader() : ControllerLoaderInterface("test_base")
+  {
+  }
+
+  controller_interface::ControllerBaseSharedPtr createInstance(const std::string& lookup_name) override
+  {
+    created.push_back(lookup_name);
+    return std::make_shared<LoaderController>();
+  }
+
+  std::vector<std::string> getDeclaredClasses() override
+  {
+    return { "controller_manager_test/FromLoader", "controller_manager_test/RecordingController" };
+  }
+
+  void reload() override
+  {
+    ++reloads;
+  }
+
+  /// The types it was asked to create, in order.
+  Names created;
+  /// How often it was reloaded.
+  int reloads = 0;
+};
+
+TEST(ControllerManagerTest, RegisteredLoadersAddTypesAfterThePlugins)
+{
+  ros::AsyncSpinner spinner(1);
+  spinner.start();
+  Rig rig;
+  const auto loader = std::make_shared<TestLoader>();
+  rig.cm_.registerControllerLoader(loader);
+  rig.cm_.registerControllerLoader(nullptr);
+  EXPECT_NE(rig.errors_.text().find("Ignoring a controller loader that is null."), std::string::npos);
+
+  rig.load({ "from_loader", "a" });
+  EXPECT_EQ(loader->created, Names{ "controller_manager_test/FromLoader" }) << "a plug-in type stays a plug-in";
+  EXPECT_EQ(rig.states({ "from_loader" }), std::vector<int>{ INITIALIZED });
+
+  controller_manager_msgs::ListControllerTypes types;
+  ASSERT_TRUE(ros::service::call("/cm_test/controller_manager/list_controller_types", types));
+  std::map<std::string, Names> bases;
+  for (std::size_t i = 0; i < types.response.types.size(); ++i)
+  {
+    bases[types.response.types[i]].push_back(types.response.base_classes.at(i));
+  }
+  EXPECT_EQ(bases["controller_manager_test/FromLoader"], Names{ "test_base" });
+  EXPECT_EQ(bases["controller_manager_test/RecordingController"],
+            (Names{ "controller_interface::ControllerBase", "test_base" }));
+
+  controller_manager_msgs::ReloadControllerLibraries reload;
+  reload.request.force_kill = true;
+  ASSERT_TRUE(rig.asService(
+      [&] { return ros::service::call("/cm_test/controller_manager/reload_controller_libraries", reload); }));
+  EXPECT_TRUE(reload.response.ok);
+  EXPECT_EQ(loader->reloads, 1);
+  EXPECT_EQ(rig.states({ "from_loader", "a" }), (std::vector<int>{ -1, -1 }));
 }
 
 }  // namespace

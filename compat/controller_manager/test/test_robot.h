@@ -2,6 +2,7 @@
 #define CONTROLLER_MANAGER_TEST_TEST_ROBOT_H
 
 #include <list>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,17 @@ public:
     events.events.emplace_back("doSwitch");
   }
 
+  SwitchState switchResult() const override
+  {
+    return switch_result;
+  }
+
+  SwitchState switchResult(const hardware_interface::ControllerInfo& controller) const override
+  {
+    const auto found = controller_results.find(controller.name);
+    return found == controller_results.end() ? switch_result : found->second;
+  }
+
   /// Names of the controllers of a list, in order.
   static std::vector<std::string> names(const std::list<hardware_interface::ControllerInfo>& list)
   {
@@ -62,6 +74,10 @@ public:
 
   /// What prepareSwitch() answers.
   bool accept_switch = true;
+  /// What switchResult() answers, and switchResult(controller) for controllers not in controller_results.
+  SwitchState switch_result = SwitchState::DONE;
+  /// What switchResult(controller) answers, by controller name.
+  std::map<std::string, SwitchState> controller_results;
   /// Threads of the last prepareSwitch() and doSwitch().
   std::thread::id prepare_thread, do_switch_thread;
   /// Names in the start and stop lists of the last prepareSwitch() and doSwitch().

@@ -13,6 +13,8 @@ from sensor_msgs.msg import JointState
 from std_msgs.msg import Bool
 
 from controller_manager.manager_client import BEST_EFFORT, STRICT, ManagerClient, ManagerError
+from controller_manager_msgs.utils import (ControllerLister, ControllerManagerLister, get_controller_managers,
+                                           get_rosparam_controller_names, is_controller_manager)
 
 JSC = 'joint_state_controller'
 POSITION = 'position_controller'
@@ -42,6 +44,11 @@ class ManagerTestCase(unittest.TestCase):
 
     def states(self):
         return dict((controller.name, controller.state) for controller in self.client.controllers())
+
+    def interrupt(self, process, signum=signal.SIGINT):
+        process.send_signal(signum)
+        output = process.communicate(timeout=30)[0]
+        self.assertEqual(process.returncode, 0, output)
 
     def assertStatesBecome(self, expected, timeout=30.0):
         deadline = time.time() + timeout
@@ -107,11 +114,6 @@ class Spawner(ManagerTestCase):
         return subprocess.Popen(('rosrun', 'controller_manager', 'spawner') + args, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, universal_newlines=True, env=dict(os.environ, **env))
 
-    def interrupt(self, process, signum=signal.SIGINT):
-        process.send_signal(signum)
-        output = process.communicate(timeout=30)[0]
-        self.assertEqual(process.returncode, 0, output)
-
     def test_starts_and_on_interrupt_stops_and_unloads(self):
         # Started as a shell's background job is: with interrupts ignored.
         previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -175,6 +177,11 @@ class Tool(ManagerTestCase):
             self.assertEqual(status, 0, output)
             self.assertIn(line, output.splitlines())
 
+    def test_an_empty_listing_says_so(self):
+        status, output = self.tool('list')
+        self.assertEqual(status, 0, output)
+        self.assertEqual(output.splitlines(), ['No controllers are loaded in mechanism control'])
+
     def test_refusals_exit_with_a_message(self):
         self.client.load(JSC)
         for args, message in [(('load', BROKEN), "could not load controller '%s'" % BROKEN),
@@ -187,10 +194,129 @@ class Tool(ManagerTestCase):
         self.assertEqual(status, 0, output)
         self.assertEqual(self.states(), {})
 
+    def test_reload_can_restore_the_controllers(self):
+        self.client.load(JSC)
+        self.client.load(POSITION)
+        self.client.switch(start=[JSC])
+        status, output = self.tool('reload-libraries', '--restore')
+        self.assertEqual(status, 0, output)
+        self.assertEqual(self.states(), {JSC: 'running', POSITION: 'initialized'})
+
+
+class Unspawner(ManagerTestCase):
+    def unspawner(self, *args):
+        return subprocess.Popen(('rosrun', 'controller_manager', 'unspawner', '--namespace', '/arm') + args,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, universal_newlines=True)
+
+    def test_stops_running_controllers_until_interrupted(self):
+        self.client.load(JSC)
+        self.client.load(POSITION)
+        self.client.switch(start=[JSC])
+        process = self.unspawner(JSC, POSITION)
+        self.assertStatesBecome({JSC: 'stopped', POSITION: 'initialized'})
+        self.interrupt(process)
+        self.assertEqual(self.states(), {JSC: 'running', POSITION: 'initialized'},
+                         'only what it stopped is started again')
+
+    def test_an_unknown_name_ends_it_with_a_message_and_nothing_stopped(self):
+        self.client.load(JSC)
+        self.client.switch(start=[JSC])
+        process = self.unspawner(JSC, 'nobody')
+        output = process.communicate(timeout=60)[0]
+        self.assertEqual(process.returncode, 1, output)
+        self.assertIn("no controller ['nobody'] is loaded", output)
+        self.assertEqual(self.states(), {JSC: 'running'})
+
+
+class ControllerGroup(ManagerTestCase):
+    def setUp(self):
+        rospy.set_param('/arm/controller_groups', {'state': [JSC], 'whole_arm': [JSC, POSITION], 'first': [J1, JSC]})
+
+    def group(self, *args):
+        return command('rosrun', 'controller_manager', 'controller_group', '--namespace', '/arm', *args)
+
+    def test_spawn_and_switch(self):
+        for args, states in [(('spawn', 'whole_arm'), {JSC: 'running', POSITION: 'running', J1: 'initialized'}),
+                             (('switch', 'first'), {JSC: 'running', POSITION: 'stopped', J1: 'running'}),
+                             (('switch', 'state'), {JSC: 'running', POSITION: 'stopped', J1: 'stopped'}),
+                             (('switch', 'state'), {JSC: 'running', POSITION: 'stopped', J1: 'stopped'})]:
+            status, output = self.group(*args)
+            self.assertEqual(status, 0, output)
+            self.assertEqual(self.states(), states, args)
+
+    def test_listing_and_refusals(self):
+        status, output = self.group('list')
+        self.assertEqual(status, 0, output)
+        self.assertEqual(output.splitlines(), ['first: %s %s' % (J1, JSC), 'state: %s' % JSC,
+                                               'whole_arm: %s %s' % (JSC, POSITION)])
+        status, output = self.group('switch', 'nobody')
+        self.assertEqual(status, 1, output)
+        self.assertIn("there is no group 'nobody'", output)
+        rospy.set_param('/arm/controller_groups', [JSC])
+        status, output = self.group('list')
+        self.assertEqual(status, 1, output)
+        self.assertIn("parameter '/arm/controller_groups' is missing or not a dictionary", output)
+
+
+class InterfaceModule(ManagerTestCase):
+    def run_module(self, *calls):
+        """Runs calls (Python expressions on cmi) in a node in /arm; the printed lines and results."""
+        script = ('import rospy\n'
+                  'rospy.init_node("interface_module", anonymous=True)\n'
+                  'from controller_manager import controller_manager_interface as cmi\n' +
+                  ''.join('print("->", %s)\n' % call for call in calls))
+        status, output = command('/usr/bin/python3', '-c', script, ROS_NAMESPACE='/arm')
+        self.assertEqual(status, 0, output)
+        return output.splitlines()
+
+    def test_functions_print_and_return_their_outcome(self):
+        self.assertEqual(self.run_module('cmi.list_controllers()'),
+                         ['No controllers are loaded in mechanism control', '-> None'])
+        lines = self.run_module('cmi.load_controller("%s")' % JSC, 'cmi.load_controller("%s")' % BROKEN,
+                                'cmi.start_controller("%s")' % JSC, 'cmi.list_controllers()',
+                                'cmi.unload_controller("%s")' % JSC)
+        self.assertEqual(lines[:2], ['Loaded %s' % JSC, '-> True'])
+        self.assertTrue(lines[2].startswith('Error when loading %s' % BROKEN), lines)
+        self.assertEqual(lines[3:7], ['-> False', "Started ['%s'] successfully" % JSC, '-> True',
+                                      '%s - hardware_interface::JointStateInterface ( running )' % JSC])
+        self.assertTrue(lines[8].startswith('Error when unloading %s' % JSC), lines)
+        self.assertEqual(lines[9], '-> False')
+        self.assertEqual(self.states(), {JSC: 'running'})
+
+    def test_reload_can_restore_the_controllers(self):
+        self.client.load(JSC)
+        self.client.load(POSITION)
+        self.client.switch(start=[JSC])
+        self.assertEqual(self.run_module('cmi.reload_libraries(True, True)'),
+                         ['Successfully reloaded libraries', '-> True'])
+        self.assertEqual(self.states(), {JSC: 'running', POSITION: 'initialized'})
+        self.assertEqual(self.run_module('cmi.reload_libraries(True)'), ['Successfully reloaded libraries', '-> True'])
+        self.assertEqual(self.states(), {})
+
+
+class GraphHelpers(ManagerTestCase):
+    def test_managers_are_found_by_their_services(self):
+        self.assertEqual(get_controller_managers(), ['/arm/controller_manager'])
+        self.assertEqual(get_controller_managers('/arm'), ['/arm/controller_manager'])
+        self.assertEqual(get_controller_managers('/elsewhere'), [])
+        self.assertEqual(get_controller_managers('/', ['/arm/controller_manager']), ['/arm/controller_manager'])
+        self.assertEqual(ControllerManagerLister()(), ['/arm/controller_manager'])
+        self.assertTrue(is_controller_manager('/arm/controller_manager'))
+        self.assertFalse(is_controller_manager('/arm'))
+
+    def test_controllers_are_listed_from_the_manager_and_the_parameters(self):
+        self.client.load(JSC)
+        self.assertEqual([c.name for c in ControllerLister('/arm/controller_manager')()], [JSC])
+        self.assertEqual(ControllerLister('/nowhere/controller_manager')(), [])
+        self.assertEqual(get_rosparam_controller_names('/arm'), sorted([BROKEN, J1, JSC, POSITION]))
+        self.assertEqual(get_rosparam_controller_names('/nowhere'), [])
+
 
 def suite():
     loader = unittest.TestLoader()
-    return unittest.TestSuite(loader.loadTestsFromTestCase(case) for case in (Services, Spawner, Tool))
+    return unittest.TestSuite(loader.loadTestsFromTestCase(case) for case in (Services, Spawner, Tool, Unspawner,
+                                                                              ControllerGroup, InterfaceModule,
+                                                                              GraphHelpers))
 
 
 if __name__ == '__main__':

@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,27 +93,103 @@ TEST(InterfaceManager, ASecondInterfaceOfATypeReplacesTheFirstWithAWarning)
   EXPECT_EQ(Names{ "wrist" }, manager.getInterfaceResources("hardware_interface::JointStateInterface"));
 }
 
-TEST(InterfaceManager, FindsInterfacesOfRegisteredManagersAfterItsOwn)
+/// Managers nested as a robot made of parts registers them: outer holds inner, inner holds innermost.
+struct NestedManagers
 {
-  JointStateInterface own_states;
-  JointStateInterface inner_states;
-  PositionJointInterface inner_positions;
-  EffortJointInterface innermost_efforts;
-  InterfaceManager innermost;
-  innermost.registerInterface(&innermost_efforts);
-  InterfaceManager inner;
-  inner.registerInterface(&inner_states);
-  inner.registerInterface(&inner_positions);
-  inner.registerInterfaceManager(&innermost);
-  InterfaceManager outer;
-  outer.registerInterface(&own_states);
-  outer.registerInterfaceManager(&inner);
+  NestedManagers()
+  {
+    inner.registerInterfaceManager(&innermost);
+    outer.registerInterfaceManager(&inner);
+  }
 
-  EXPECT_EQ(&own_states, outer.get<JointStateInterface>());
-  EXPECT_EQ(&inner_positions, outer.get<PositionJointInterface>());
-  EXPECT_EQ(&innermost_efforts, outer.get<EffortJointInterface>());
-  EXPECT_EQ(nullptr, outer.get<VelocityJointInterface>());
-  EXPECT_EQ(Names{ "hardware_interface::JointStateInterface" }, outer.getNames());
+  InterfaceManager innermost;
+  InterfaceManager inner;
+  InterfaceManager outer;
+};
+
+TEST(InterfaceManager, AnInterfaceFoundOnceIsHandedOutItself)
+{
+  JointStateInterface inner_states;
+  EffortJointInterface innermost_efforts;
+  BrakeInterface brakes;
+  NestedManagers managers;
+  managers.inner.registerInterface(&inner_states);
+  managers.innermost.registerInterface(&innermost_efforts);
+  managers.innermost.registerInterface(&brakes);
+
+  EXPECT_EQ(&inner_states, managers.outer.get<JointStateInterface>());
+  EXPECT_EQ(&innermost_efforts, managers.outer.get<EffortJointInterface>());
+  EXPECT_EQ(&brakes, managers.outer.get<BrakeInterface>());
+  EXPECT_EQ(nullptr, managers.outer.get<VelocityJointInterface>());
+  EXPECT_EQ(nullptr, managers.innermost.get<JointStateInterface>()) << "a manager does not look outwards";
+}
+
+TEST(InterfaceManager, InterfacesOfOneTypeInSeveralManagersCombineIntoOne)
+{
+  Joint joint;
+  PositionJointInterface outer_positions;
+  PositionJointInterface inner_positions;
+  PositionJointInterface innermost_positions;
+  outer_positions.registerHandle(JointHandle(joint.named("base"), &joint.state));
+  inner_positions.registerHandle(JointHandle(joint.named("elbow"), &joint.state));
+  inner_positions.registerHandle(JointHandle(joint.named("wrist"), &joint.state));
+  innermost_positions.registerHandle(JointHandle(joint.named("tool"), &joint.state));
+  NestedManagers managers;
+  managers.outer.registerInterface(&outer_positions);
+  managers.inner.registerInterface(&inner_positions);
+
+  PositionJointInterface* const two = managers.outer.get<PositionJointInterface>();
+  ASSERT_NE(nullptr, two);
+  EXPECT_NE(&outer_positions, two);
+  EXPECT_NE(&inner_positions, two);
+  EXPECT_EQ((Names{ "base", "elbow", "wrist" }), two->getNames());
+  EXPECT_EQ(two, managers.outer.get<PositionJointInterface>()) << "made once while the parts stay the same";
+
+  two->getHandle("elbow").setCommand(1.5);
+  EXPECT_EQ(1.5, joint.state) << "the combined handles write the parts' storage";
+  EXPECT_EQ((std::set<std::string>{ "elbow" }), two->getClaims()) << "claims go to the combined interface";
+  EXPECT_TRUE(inner_positions.getClaims().empty());
+
+  managers.innermost.registerInterface(&innermost_positions);
+  PositionJointInterface* const three = managers.outer.get<PositionJointInterface>();
+  ASSERT_NE(nullptr, three);
+  EXPECT_NE(two, three) << "a new part makes a new combination";
+  EXPECT_EQ((Names{ "base", "elbow", "tool", "wrist" }), three->getNames());
+  EXPECT_EQ((Names{ "base", "elbow", "wrist" }), two->getNames()) << "the earlier combination stays usable";
+  PositionJointInterface* const inner_two = managers.inner.get<PositionJointInterface>();
+  ASSERT_NE(nullptr, inner_two);
+  EXPECT_EQ((Names{ "elbow", "tool", "wrist" }), inner_two->getNames()) << "each manager combines what it sees";
+}
+
+TEST(InterfaceManager, InterfacesWithoutResourcesCannotBeCombined)
+{
+  BrakeInterface outer_brakes;
+  BrakeInterface inner_brakes;
+  NestedManagers managers;
+  managers.outer.registerInterface(&outer_brakes);
+  managers.inner.registerInterface(&inner_brakes);
+
+  EXPECT_EQ(nullptr, managers.outer.get<BrakeInterface>()) << "there is no telling which one is meant";
+  EXPECT_EQ(&inner_brakes, managers.inner.get<BrakeInterface>());
+}
+
+TEST(InterfaceManager, NamesAreTheOwnInterfacesThenThoseOfEachSubManager)
+{
+  JointStateInterface outer_states;
+  PositionJointInterface outer_positions;
+  JointStateInterface inner_states;
+  EffortJointInterface innermost_efforts;
+  NestedManagers managers;
+  managers.outer.registerInterface(&outer_states);
+  managers.outer.registerInterface(&outer_positions);
+  managers.inner.registerInterface(&inner_states);
+  managers.innermost.registerInterface(&innermost_efforts);
+
+  EXPECT_EQ((Names{ "hardware_interface::JointStateInterface", "hardware_interface::PositionJointInterface",
+                    "hardware_interface::JointStateInterface", "hardware_interface::EffortJointInterface" }),
+            managers.outer.getNames());
+  EXPECT_TRUE(managers.outer.getInterfaceResources("hardware_interface::EffortJointInterface").empty())
+      << "resources are those of the manager's own interfaces";
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ TEST(RobotHW, ConflictsAreResourcesClaimedByMoreThanOneController)
       { "Resource conflict on 'elbow': claimed by controllers 'a', 'b'." } },
     { "one controller claiming a joint through two interfaces",
       { controller("a", { { kPosition, { "elbow" } }, { kVelocity, { "elbow" } } }) },
+      { "Resource conflict on 'elbow': claimed by controllers 'a', 'a'." } },
+    { "one controller claiming different joints through two interfaces",
+      { controller("a", { { kPosition, { "elbow" } }, { kVelocity, { "wrist" } }, { kState, {} } }) },
       {} },
     { "every conflicting resource is reported",
       { controller("a", { { kPosition, { "elbow", "wrist" } } }), controller("b", { { kVelocity, { "elbow" } } }),
@@ -66,6 +69,16 @@ TEST(RobotHW, ConflictsAreResourcesClaimedByMoreThanOneController)
     EXPECT_EQ(!c.warnings.empty(), robot.checkForConflict(c.controllers)) << c.what;
     EXPECT_EQ(c.warnings, log.messages) << c.what;
   }
+}
+
+TEST(RobotHW, TheDefaultsAcceptEverySwitchAndReportItDone)
+{
+  hardware_interface::RobotHW robot;
+  const std::list<ControllerInfo> start = { controller("a", { { kPosition, { "elbow" } } }) };
+  EXPECT_TRUE(robot.prepareSwitch(start, {}));
+  robot.doSwitch(start, {});
+  EXPECT_EQ(hardware_interface::RobotHW::SwitchState::DONE, robot.switchResult());
+  EXPECT_EQ(hardware_interface::RobotHW::SwitchState::DONE, robot.switchResult(start.front()));
 }
 
 }  // namespace

@@ -15,25 +15,12 @@
 
 #include <realtime_tools/realtime_publisher.h>
 
+#include "eventually.h"
+
 using Publisher = realtime_tools::RealtimePublisher<std_msgs::Int32>;
 
 namespace
 {
-/// Polls condition for up to five seconds; true once it holds.
-bool eventually(const std::function<bool()>& condition)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() > deadline)
-    {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  return true;
-}
-
 /// Subscribes to a topic and keeps what arrives.
 class Received
 {

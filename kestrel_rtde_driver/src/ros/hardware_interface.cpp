@@ -1,6 +1,8 @@
 #include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
+#include <kestrel_rtde_driver/ros/frame_prefix.h>
+
 #include <std_msgs/Bool.h>
 #include <tf2/LinearMath/Quaternion.h>
 #include <tf2_geometry_msgs/tf2_geometry_msgs.h>
@@ -91,6 +93,27 @@ bool readRequired(const ros::NodeHandle& nh, const std::string& name, T& value)
   }
   ROS_ERROR_STREAM("Required parameter " << nh.resolveName(name) << " not given.");
   return false;
+}
+
+/// Reads the optional frame prefix; false, after an ERROR naming the parameter, when it is no string or cannot begin
+/// a frame name.
+bool readFramePrefix(const ros::NodeHandle& nh, std::string& prefix)
+{
+  const std::string name = "tf_prefix";
+  prefix.clear();
+  if (nh.hasParam(name) && !nh.getParam(name, prefix))
+  {
+    ROS_ERROR_STREAM("Parameter " << nh.resolveName(name) << " must be a string.");
+    return false;
+  }
+  const std::string error = framePrefixError(prefix);
+  if (!error.empty())
+  {
+    ROS_ERROR_STREAM("Parameter " << nh.resolveName(name) << " '" << prefix << "' cannot begin a frame name: " << error
+                                  << ".");
+    return false;
+  }
+  return true;
 }
 
 /// The setting that a tool parameter's value gives; throws std::runtime_error when the value is refused.
@@ -218,8 +241,14 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   program_state_pub_ = robot_hw_nh.advertise<std_msgs::Bool>("robot_program_running", 10, true);
   command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
 
-  tcp_transform_.header.frame_id = "base";
-  tcp_transform_.child_frame_id = "tool0_controller";
+  // Built once here: the cycle copies these frame names, never composes them.
+  std::string tf_prefix;
+  if (!readFramePrefix(robot_hw_nh, tf_prefix))
+  {
+    return false;
+  }
+  tcp_transform_.header.frame_id = tf_prefix + "base";
+  tcp_transform_.child_frame_id = tf_prefix + "tool0_controller";
 
   std::unique_ptr<ToolCommSetup> tool_comm_setup;
   if (robot_hw_nh.param("use_tool_communication", true))
@@ -286,7 +315,7 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   speedsc_interface_.registerHandle(
       kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &speed_scaling_combined_));
   fts_interface_.registerHandle(hardware_interface::ForceTorqueSensorHandle(
-      "wrench", "tool0_controller", &fts_measurements_[0], &fts_measurements_[3]));
+      "wrench", tcp_transform_.child_frame_id, &fts_measurements_[0], &fts_measurements_[3]));
 
   registerInterface(&js_interface_);
   registerInterface(&spj_interface_);

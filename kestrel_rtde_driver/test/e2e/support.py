@@ -16,7 +16,15 @@ import robot_session  # noqa: E402
 NODE = '/kestrel_hardware_interface'
 MASTER_PORTS = range(11910, 12000)
 ROBOT_ADDRESSES = ['127.0.9.%d' % i for i in range(1, 200)]
+# Outside every range that tests and benchmarks start robots on: nothing ever listens there, also while other
+# tests run in parallel.
+NO_ROBOT_ADDRESS = '127.0.8.1'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
+
+
+def joints_of(answer):
+    """The positions of the robot dashboard's "joints" answer."""
+    return [float(q) for q in answer.split(None, 1)[-1].split(',')]
 
 
 def pick(candidates, free):
@@ -28,9 +36,10 @@ def pick(candidates, free):
     raise RuntimeError('none of %s..%s is free' % (candidates[0], candidates[-1]))
 
 
-def free_robot_address():
-    return pick(ROBOT_ADDRESSES, lambda a: all(robot_session.port_is_free(a, p) for p in
-                                               (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)))
+def free_robot_address(taken=()):
+    """A robot address whose ports are free, other than those taken by the caller's other robots."""
+    return pick(ROBOT_ADDRESSES, lambda a: a not in taken and all(
+        robot_session.port_is_free(a, p) for p in (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)))
 
 
 class RosTestCase(unittest.TestCase):
@@ -48,6 +57,16 @@ class RosTestCase(unittest.TestCase):
     def tearDownClass(cls):
         for child in reversed(cls.children):
             child.stop()
+
+    @classmethod
+    def join_graph(cls, name):
+        """Makes the test process a node (name, made unique) of the class's graph, with a TF buffer that listens."""
+        import rospy
+        import tf2_ros
+        os.environ.update(cls.env)
+        rospy.init_node(name, anonymous=True, disable_signals=True)
+        cls.tf = tf2_ros.Buffer()
+        cls.tf_listener = tf2_ros.TransformListener(cls.tf)
 
     @classmethod
     def start(cls, name, argv):
@@ -71,6 +90,13 @@ class RosTestCase(unittest.TestCase):
         """rosservice call, with the answer parsed from its YAML."""
         args = ['rosservice', 'call', service] + ([request] if request else [])
         return yaml.safe_load(self.run_tool(*args))
+
+    def send_trajectory(self, ns, joints, target, seconds):
+        """A one-point trajectory to the trajectory controller of the arm in namespace ns ('' for one alone)."""
+        self.run_tool('rostopic', 'pub', '-1', ns + '/scaled_pos_joint_traj_controller/command',
+                      'trajectory_msgs/JointTrajectory',
+                      '{joint_names: [%s], points: [{positions: [%s], time_from_start: {secs: %d}}]}'
+                      % (', '.join(joints), ', '.join(repr(q) for q in target), seconds))
 
     def echo(self, topic):
         """One message of a topic through rostopic echo, parsed from its YAML."""

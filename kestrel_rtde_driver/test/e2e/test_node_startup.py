@@ -46,7 +46,7 @@ class NodeStartupTest(support.RosTestCase):
             self.assertIn(message, node.output())
 
     def test_a_bad_configuration_ends_the_node_with_status_1_and_names_the_fault(self):
-        unreachable = support.free_robot_address()
+        unreachable = support.NO_ROBOT_ADDRESS
         cases = [
             ('no parameter at all', {},
              ['Required parameter %s/script_file not given.' % NODE]),

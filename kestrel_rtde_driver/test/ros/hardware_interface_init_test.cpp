@@ -275,6 +275,66 @@ TEST(Init, JointListNeedsSixNames)
   EXPECT_EQ(seven.hw.spj_interface_.getNames(), six);
 }
 
+TEST(Init, FramePrefixGoesBeforeEveryFrameTheNodeSends)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(InitCase&)> set_up;
+    std::string prefix;
+  };
+  const std::vector<Case> cases = {
+    { "prefix_unset", [](InitCase&) {}, "" },
+    { "prefix_empty", [](InitCase& c) { c.param("tf_prefix", std::string()); }, "" },
+    { "prefix_left", [](InitCase& c) { c.param("tf_prefix", std::string("left_")); }, "left_" },
+    { "prefix_path", [](InitCase& c) { c.param("tf_prefix", std::string("cell.2/arm-B/")); }, "cell.2/arm-B/" },
+  };
+  for (const Case& c : cases)
+  {
+    InitCase init_case(c.name);
+    init_case.complete();
+    c.set_up(init_case);
+    ASSERT_TRUE(init_case.init()) << c.name;
+    EXPECT_EQ(init_case.hw.tcp_transform_.header.frame_id, c.prefix + "base") << c.name;
+    EXPECT_EQ(init_case.hw.tcp_transform_.child_frame_id, c.prefix + "tool0_controller") << c.name;
+    EXPECT_EQ(init_case.hw.fts_interface_.getHandle("wrench").getFrameId(), c.prefix + "tool0_controller") << c.name;
+  }
+}
+
+TEST(Init, FramePrefixThatCannotBeginAFrameNameStopsBeforeTheDriver)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(InitCase&)> set_up;
+    std::string error;
+  };
+  const std::string allowed = "only letters, digits and '_', '-', '.', '/' may be part of a frame name.";
+  const std::vector<Case> cases = {
+    { "prefix_number", [](InitCase& c) { c.param("tf_prefix", 7); }, "must be a string." },
+    { "prefix_list", [](InitCase& c) { c.param("tf_prefix", std::vector<std::string>{ "a" }); },
+      "must be a string." },
+    { "prefix_rooted", [](InitCase& c) { c.param("tf_prefix", std::string("/left_")); },
+      "'/left_' cannot begin a frame name: it starts with '/'." },
+    { "prefix_space", [](InitCase& c) { c.param("tf_prefix", std::string("left arm_")); },
+      "'left arm_' cannot begin a frame name: " + allowed },
+    { "prefix_quote", [](InitCase& c) { c.param("tf_prefix", std::string("a\"b")); },
+      "'a\"b' cannot begin a frame name: " + allowed },
+  };
+  for (const Case& c : cases)
+  {
+    InitCase init_case(c.name);
+    init_case.complete();
+    c.set_up(init_case);
+    LogCapture log;
+    EXPECT_FALSE(init_case.init()) << c.name;
+    EXPECT_EQ(log.at(ros::console::levels::Error),
+              std::vector<std::string>{ "Parameter " + init_case.privateName("tf_prefix") + " " + c.error })
+        << c.name;
+    EXPECT_EQ(driverScript().constructions, 0) << c.name;
+  }
+}
+
 TEST(ProgramState, EachStartResetsTheControllersOnceAndEveryReportIsPublished)
 {
   InitCase c("program_state");

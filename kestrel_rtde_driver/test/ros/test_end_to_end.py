@@ -1,5 +1,6 @@
 """The node with the stock controller tools against the simulated robot: position control, the switch refused while
-the robot program is stopped, and the controllers restarted when it plays again."""
+the robot program is stopped, the controllers restarted when it plays again, and a stock velocity controller refused
+for want of a velocity interface."""
 import os
 import subprocess
 import sys
@@ -7,7 +8,7 @@ import time
 import unittest
 
 import rospy
-from controller_manager_msgs.srv import ListControllers, SwitchController, SwitchControllerRequest
+from controller_manager_msgs.srv import ListControllers, LoadController, SwitchController, SwitchControllerRequest
 from sensor_msgs.msg import JointState
 from std_msgs.msg import Bool, Float64MultiArray
 
@@ -23,6 +24,8 @@ MOVED_BY_HAND = [-0.3, -1.8, 1.9, -1.2, -1.4, -0.5]
 LATER = [0.1, -1.4, 1.4, -1.4, -1.5, 0.1]
 REFUSED = ("[ERROR] [ros.kestrel_rtde_driver]: Robot control is currently inactive. Starting controllers that claim "
            "resources is currently not possible. Not starting controller 'second_joint_state_controller'")
+NO_VELOCITY = ("This controller requires a hardware interface of type 'hardware_interface::VelocityJointInterface'. "
+               "Make sure this is registered in the hardware_interface::RobotHW class.")
 
 
 def close_to(actual, expected, tolerance):
@@ -44,6 +47,8 @@ class EndToEnd(unittest.TestCase):
             'second_joint_state_controller/publish_rate': 10.0,
             'position_controller/type': 'position_controllers/JointGroupPositionController',
             'position_controller/joints': JOINTS,
+            'velocity_controller/type': 'velocity_controllers/JointGroupVelocityController',
+            'velocity_controller/joints': JOINTS,
         })
         self.node = Node(NS)
         self.addCleanup(self.node.kill)
@@ -127,6 +132,19 @@ class EndToEnd(unittest.TestCase):
         self.send(LATER)
         self.assertTrue(self.reaches(LATER), (self.robot_joints(), self.reported()))
         self.assertTrue(self.switch(['second_joint_state_controller'], []))
+
+    def test_velocity_group_controller_is_refused_for_want_of_a_velocity_interface(self):
+        rospy.wait_for_service(NS + '/controller_manager/load_controller', 10)
+        load = rospy.ServiceProxy(NS + '/controller_manager/load_controller', LoadController)
+        self.assertFalse(load('velocity_controller').ok)
+        self.assertTrue(wait_until(lambda: any(NO_VELOCITY in line for line in self.node.stderr), 5),
+                        '\n'.join(self.node.stderr))
+        self.assertFalse(self._loaded('velocity_controller'))
+
+        # The refusal leaves nothing behind: the position controller of the same joints loads and runs.
+        self.assertTrue(wait_until(lambda: self.program_running is True, 10))
+        self.assertTrue(load('position_controller').ok)
+        self.assertTrue(self.switch(['position_controller'], []))
 
     def _loaded(self, name):
         try:

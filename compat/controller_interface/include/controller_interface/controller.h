@@ -29,6 +29,7 @@ public:
     return true;
   }
 
+protected:
   /// Finds T on robot_hw, runs both init()s and records what they claimed as exactly one entry
   /// (also when nothing was claimed, so that the entry names the interface the controller uses).
   bool initRequest(hardware_interface::RobotHW* robot_hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh,
@@ -39,7 +40,7 @@ public:
       ROS_ERROR("This controller is set up already; it cannot be initialized twice.");
       return false;
     }
-    const std::string type = hardware_interface::internal::demangledTypeName<T>();
+    const std::string type = getHardwareInterfaceType();
     T* hw = robot_hw->get<T>();
     if (hw == nullptr)
     {
@@ -54,8 +55,15 @@ public:
       return false;
     }
     claimed_resources.assign(1, hardware_interface::InterfaceResources(type, hw->getClaims()));
+    hw->clearClaims();
     state_ = INITIALIZED;
     return true;
+  }
+
+  /// The type name of T, as the claims of this controller name it.
+  std::string getHardwareInterfaceType() const
+  {
+    return hardware_interface::internal::demangledTypeName<T>();
   }
 };
 

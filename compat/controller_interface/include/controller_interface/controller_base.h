@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include <ros/duration.h>
@@ -156,6 +157,9 @@ private:
     return false;
   }
 };
+
+/// How controllers are shared between the controller manager and their loaders.
+typedef std::shared_ptr<ControllerBase> ControllerBaseSharedPtr;
 
 }  // namespace controller_interface
 

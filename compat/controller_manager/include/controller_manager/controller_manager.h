@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <pluginlib/class_loader.hpp>
 #include <ros/duration.h>
 #include <ros/node_handle.h>
 #include <ros/service_server.h>
 #include <ros/time.h>
 
 #include <controller_interface/controller_base.h>
+#include <controller_manager/controller_loader_interface.h>
 #include <controller_manager/loaded_controller.h>
 #include <controller_manager/controller_switch.h>
 #include <controller_manager/switch_handover.h>
@@ -55,7 +55,9 @@ public:
   /// strictness STRICT refuses the whole switch for any unknown, already running or not running name;
   /// BEST_EFFORT (also 0) skips such names. Refused, after an ERROR, also on a resource conflict among the
   /// controllers that would run, when the robot's prepareSwitch() says no, or when timeout (seconds; 0 or less:
-  /// none) passes before the control loop takes the switch. start_asap changes nothing: starting is immediate.
+  /// none) passes before the control loop takes the switch. The controllers start once the robot's
+  /// switchResult() is DONE (with start_asap, each once its own is) and wait meanwhile; on ERROR, or when timeout
+  /// passes first, they are aborted and the switch fails after an ERROR naming them.
   bool switchController(const std::vector<std::string>& start_controllers,
                         const std::vector<std::string>& stop_controllers, int strictness, bool start_asap = false,
                         double timeout = 0.0);
@@ -63,12 +65,22 @@ public:
   /// The loaded controller of that name, or nullptr; not for the control loop.
   controller_interface::ControllerBase* getControllerByName(const std::string& name);
 
+  /// Replaces names with those of the loaded controllers, in load order; not for the control loop.
+  void getControllerNames(std::vector<std::string>& names);
+
+  /// Adds a source of controllers beside the plug-ins of controller_interface::ControllerBase; a type that
+  /// several loaders declare comes from the first registered.
+  void registerControllerLoader(ControllerLoaderInterfaceSharedPtr controller_loader);
+
 private:
   /// The loaded controller of that name, or nullptr; the caller holds services_mutex_.
   LoadedController* findController(const std::string& name);
+  /// The first loader that declares type, or nullptr; the caller holds services_mutex_.
+  ControllerLoaderInterface* findLoader(const std::string& type);
   /// switchController() for a caller that holds services_mutex_.
   bool switchLocked(const std::vector<std::string>& start_controllers,
-                    const std::vector<std::string>& stop_controllers, int strictness, double timeout);
+                    const std::vector<std::string>& stop_controllers, int strictness, bool start_asap,
+                    double timeout);
   /// Stops and unloads every controller when force_kill, then reloads the plug-in libraries; refused while
   /// controllers are loaded otherwise.
   bool reloadControllerLibraries(bool force_kill);
@@ -96,8 +108,8 @@ private:
 
   /// Lets one request at a time change the controllers; never taken by update().
   std::mutex services_mutex_;
-  /// Creates the controllers; declared before them so that it outlives them.
-  std::unique_ptr<pluginlib::ClassLoader<controller_interface::ControllerBase>> loader_;
+  /// Create the controllers; declared before them so that they outlive them.
+  std::vector<ControllerLoaderInterfaceSharedPtr> loaders_;
   /// The loaded controllers, in load order.
   std::vector<LoadedController> controllers_;
   /// The controllers that run as of the last completed switch, as the service side knows it.

@@ -1,8 +1,6 @@
 #ifndef CONTROLLER_MANAGER_LOADED_CONTROLLER_H
 #define CONTROLLER_MANAGER_LOADED_CONTROLLER_H
 
-#include <memory>
-
 #include <controller_interface/controller_base.h>
 #include <hardware_interface/controller_info.h>
 
@@ -14,7 +12,7 @@ struct LoadedController
   /// Name, type and claimed resources.
   hardware_interface::ControllerInfo info;
   /// The controller itself.
-  std::shared_ptr<controller_interface::ControllerBase> c;
+  controller_interface::ControllerBaseSharedPtr c;
 };
 
 }  // namespace controller_manager

@@ -47,6 +47,12 @@ public:
     return state_.load(std::memory_order_relaxed) == PENDING && state_.compare_exchange_strong(expected, TAKEN);
   }
 
+  /// Loop side: true while a switch that the loop took is not finished.
+  bool taken() const
+  {
+    return state_.load(std::memory_order_relaxed) == TAKEN;
+  }
+
   /// Loop side: the taken switch is carried out.
   void finish()
   {

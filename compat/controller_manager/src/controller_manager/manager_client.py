@@ -54,9 +54,17 @@ class ManagerClient(object):
         result = self._call('list_controller_types')
         return list(zip(result.types, result.base_classes))
 
-    def reload_libraries(self, force_kill=False):
+    def reload_libraries(self, force_kill=False, restore=False):
+        """Reloads the controller libraries; with force_kill, the loaded controllers are stopped and unloaded
+        first, and with restore as well, loaded again afterwards and those that ran started again."""
+        before = self.controllers() if restore else []
         self._require(self._call('reload_controller_libraries', force_kill),
                       'could not reload the controller libraries')
+        for controller in before:
+            self.load(controller.name)
+        running = [controller.name for controller in before if controller.state == 'running']
+        if running:
+            self.switch(start=running, strictness=STRICT)
 
     def _call(self, service, *args):
         try:

@@ -1,42 +1,22 @@
 #ifndef HARDWARE_INTERFACE_JOINT_COMMAND_INTERFACE_H
 #define HARDWARE_INTERFACE_JOINT_COMMAND_INTERFACE_H
 
-#include <cassert>
-
 #include <hardware_interface/internal/hardware_resource_manager.h>
+#include <hardware_interface/internal/state_handle.h>
 #include <hardware_interface/joint_state_interface.h>
 
 namespace hardware_interface
 {
 /// A joint's state plus the command value that a controller writes for it.
-class JointHandle : public JointStateHandle
+class JointHandle : public internal::CommandHandle<JointStateHandle>
 {
 public:
   JointHandle() = default;
 
   /// Adds the command storage to js; throws HardwareInterfaceException if cmd is null.
-  JointHandle(const JointStateHandle& js, double* cmd) : JointStateHandle(js), cmd_(cmd)
+  JointHandle(const JointStateHandle& js, double* cmd) : CommandHandle(js, cmd)
   {
-    requireData(cmd, "Command");
   }
-
-  /// Writes the command.
-  void setCommand(double command)
-  {
-    assert(cmd_);
-    *cmd_ = command;
-  }
-
-  /// The current command.
-  double getCommand() const
-  {
-    assert(cmd_);
-    return *cmd_;
-  }
-
-private:
-  /// Command storage.
-  double* cmd_ = nullptr;
 };
 
 /// Joints that take commands; handing out a handle claims its joint.

@@ -1,76 +1,94 @@
 #ifndef HARDWARE_INTERFACE_JOINT_STATE_INTERFACE_H
 #define HARDWARE_INTERFACE_JOINT_STATE_INTERFACE_H
 
-#include <cassert>
+#include <stdexcept>
 #include <string>
 
-#include <hardware_interface/hardware_interface.h>
 #include <hardware_interface/internal/hardware_resource_manager.h>
+#include <hardware_interface/internal/state_handle.h>
 
 namespace hardware_interface
 {
-/// Read-only view of one joint's position, velocity and effort, kept by the robot.
-class JointStateHandle
+/// Read-only view of one joint's position, velocity and effort, kept by the robot, and of its absolute position
+/// and torque sensor where it has them.
+class JointStateHandle : public internal::StateHandle
 {
 public:
   JointStateHandle() = default;
 
   /// Points at the joint's state; throws HardwareInterfaceException if a pointer is null.
   JointStateHandle(const std::string& name, const double* pos, const double* vel, const double* eff)
-    : name_(name), pos_(pos), vel_(vel), eff_(eff)
+    : StateHandle(name, pos, vel, eff)
   {
-    requireData(pos, "Position");
-    requireData(vel, "Velocity");
-    requireData(eff, "Effort");
   }
 
-  /// The joint's name.
-  std::string getName() const
+  /// Points at the joint's state and absolute position; throws HardwareInterfaceException if a pointer is null.
+  JointStateHandle(const std::string& name, const double* pos, const double* vel, const double* eff,
+                   const double* absolute_pos)
+    : StateHandle(name, pos, vel, eff), absolute_pos_(absolute_pos)
   {
-    return name_;
+    requireData(absolute_pos, "Absolute");
   }
 
-  /// The joint's position.
-  double getPosition() const
+  /// Points at the joint's state, absolute position and torque sensor; throws HardwareInterfaceException if a
+  /// pointer is null.
+  JointStateHandle(const std::string& name, const double* pos, const double* vel, const double* eff,
+                   const double* absolute_pos, const double* torque_sensor)
+    : JointStateHandle(name, pos, vel, eff, absolute_pos)
   {
-    assert(pos_);
-    return *pos_;
+    torque_sensor_ = torque_sensor;
+    requireData(torque_sensor, "Torque sensor");
   }
 
-  /// The joint's velocity.
-  double getVelocity() const
+  /// True if the joint has an absolute position.
+  bool hasAbsolutePosition() const
   {
-    assert(vel_);
-    return *vel_;
+    return absolute_pos_ != nullptr;
   }
 
-  /// The joint's effort.
-  double getEffort() const
+  /// True if the joint has a torque sensor.
+  bool hasTorqueSensor() const
   {
-    assert(eff_);
-    return *eff_;
+    return torque_sensor_ != nullptr;
   }
 
-protected:
-  /// Throws, naming this handle and the quantity, if data is null.
-  void requireData(const void* data, const char* quantity) const
+  /// The absolute position; throws std::runtime_error if the joint has none.
+  double getAbsolutePosition() const
   {
-    if (data == nullptr)
+    if (!hasAbsolutePosition())
     {
-      throw HardwareInterfaceException("Cannot create handle '" + name_ + "'. " + quantity +
-                                       " data pointer is null.");
+      throw std::runtime_error("Joint '" + getName() + "' has no absolute position.");
     }
+    return *absolute_pos_;
+  }
+
+  /// The torque sensor's value; throws std::runtime_error if the joint has none.
+  double getTorqueSensor() const
+  {
+    if (!hasTorqueSensor())
+    {
+      throw std::runtime_error("Joint '" + getName() + "' has no torque sensor.");
+    }
+    return *torque_sensor_;
+  }
+
+  /// The absolute position storage, or null.
+  const double* getAbsolutePositionPtr() const
+  {
+    return absolute_pos_;
+  }
+
+  /// The torque sensor storage, or null.
+  const double* getTorqueSensorPtr() const
+  {
+    return torque_sensor_;
   }
 
 private:
-  /// Name of the joint.
-  std::string name_;
-  /// Position storage.
-  const double* pos_ = nullptr;
-  /// Velocity storage.
-  const double* vel_ = nullptr;
-  /// Effort storage.
-  const double* eff_ = nullptr;
+  /// Absolute position storage, if any.
+  const double* absolute_pos_ = nullptr;
+  /// Torque sensor storage, if any.
+  const double* torque_sensor_ = nullptr;
 };
 
 /// The joint states of a robot; reading them claims nothing.

@@ -3,7 +3,7 @@
 
 #include <list>
 #include <map>
-#include <set>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,15 +30,19 @@ public:
     return true;
   }
 
-  /// True, after a warning per resource, if some resource is claimed by more than one controller of info.
+  /// True, after a warning per resource, if some resource is claimed more than once among the controllers of
+  /// info: by two controllers, or by one through two interfaces.
   virtual bool checkForConflict(const std::list<ControllerInfo>& info) const
   {
     std::map<std::string, std::vector<std::string>> claimants;
     for (const ControllerInfo& controller : info)
     {
-      for (const std::string& resource : claimedBy(controller))
+      for (const InterfaceResources& claimed : controller.claimed_resources)
       {
-        claimants[resource].push_back(controller.name);
+        for (const std::string& resource : claimed.resources)
+        {
+          claimants[resource].push_back(controller.name);
+        }
       }
     }
     bool conflict = false;
@@ -73,6 +77,26 @@ public:
   {
   }
 
+  /// How far a switch has come.
+  enum class SwitchState
+  {
+    DONE,
+    ONGOING,
+    ERROR
+  };
+
+  /// How far the last doSwitch() has come on the robot; the controller manager starts the controllers once DONE.
+  virtual SwitchState switchResult() const
+  {
+    return SwitchState::DONE;
+  }
+
+  /// How far the last doSwitch() has come for controller.
+  virtual SwitchState switchResult(const ControllerInfo& /*controller*/) const
+  {
+    return SwitchState::DONE;
+  }
+
   /// Reads the robot's state into the handles' storage.
   virtual void read(const ros::Time& /*time*/, const ros::Duration& /*period*/)
   {
@@ -82,19 +106,10 @@ public:
   virtual void write(const ros::Time& /*time*/, const ros::Duration& /*period*/)
   {
   }
-
-private:
-  /// Every resource that controller claims, once, whatever the interface.
-  static std::set<std::string> claimedBy(const ControllerInfo& controller)
-  {
-    std::set<std::string> resources;
-    for (const InterfaceResources& claimed : controller.claimed_resources)
-    {
-      resources.insert(claimed.resources.begin(), claimed.resources.end());
-    }
-    return resources;
-  }
 };
+
+/// How robots are shared between their owners.
+typedef std::shared_ptr<RobotHW> RobotHWSharedPtr;
 
 }  // namespace hardware_interface
 

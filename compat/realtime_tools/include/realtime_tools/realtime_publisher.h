@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -145,6 +146,10 @@ private:
   /// The publishing thread.
   std::thread thread_;
 };
+
+/// How realtime publishers are shared, e.g. by the controllers that own them.
+template <class Msg>
+using RealtimePublisherSharedPtr = std::shared_ptr<RealtimePublisher<Msg>>;
 
 }  // namespace realtime_tools
 

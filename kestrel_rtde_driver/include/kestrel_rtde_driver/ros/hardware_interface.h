@@ -82,7 +82,7 @@ protected:
 
   /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose.
   void transformForceTorque();
-  /// Turns the TCP pose into the transform from "base" to "tool0_controller".
+  /// Turns the TCP pose into the transform from "<tf_prefix>base" to "<tf_prefix>tool0_controller".
   void extractToolPose(const ros::Time& timestamp);
   /// Hands the TCP transform to the "/tf" publisher unless it is busy.
   void publishPose();
@@ -114,7 +114,7 @@ protected:
   hardware_interface::PositionJointInterface pj_interface_;
   /// The speed-scaling handle "speed_scaling_factor".
   kestrel_controllers::SpeedScalingInterface speedsc_interface_;
-  /// The force-torque handle "wrench".
+  /// The force-torque handle "wrench", in the frame "<tf_prefix>tool0_controller".
   hardware_interface::ForceTorqueSensorInterface fts_interface_;
 
   /// Commanded joint positions, radians.
@@ -155,7 +155,7 @@ protected:
   tf2::Vector3 tcp_force_;
   /// This cycle's torque in the TCP frame.
   tf2::Vector3 tcp_torque_;
-  /// The TCP pose as a transform from "base" to "tool0_controller".
+  /// The TCP pose as a transform from "<tf_prefix>base" to "<tf_prefix>tool0_controller".
   geometry_msgs::TransformStamped tcp_transform_;
   /// The robot's own speed scaling.
   double speed_scaling_;

@@ -2,12 +2,15 @@
 #define HARDWARE_INTERFACE_INTERNAL_INTERFACE_MANAGER_H
 
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ros/console.h>
 
 #include <hardware_interface/internal/demangle_symbol.h>
+#include <hardware_interface/internal/resource_manager.h>
 
 namespace hardware_interface
 {
@@ -27,9 +30,34 @@ inline std::vector<std::string> resourceNames(const T& /*iface*/, long)
   return {};
 }
 
+/// An interface that manages resources combines into a new one, owned by owned, that holds the handles of all parts.
+template <class T>
+inline auto combine(const std::vector<T*>& parts, std::vector<std::unique_ptr<ResourceManagerBase>>& owned, int)
+    -> decltype((void)static_cast<ResourceManager<typename T::ResourceHandleType>*>((T*)nullptr), (T*)nullptr)
+{
+  typedef ResourceManager<typename T::ResourceHandleType> Manager;
+  std::unique_ptr<T> combined(new T);
+  std::vector<Manager*> managers(parts.begin(), parts.end());
+  Manager::concatManagers(managers, combined.get());
+  T* result = combined.get();
+  owned.push_back(std::move(combined));
+  return result;
+}
+
+/// Any other interface cannot be combined: there is no telling which part is meant.
+template <class T>
+inline T* combine(const std::vector<T*>& /*parts*/, std::vector<std::unique_ptr<ResourceManagerBase>>& /*owned*/,
+                  long)
+{
+  ROS_ERROR_STREAM("Several interfaces of type '" << demangledTypeName<T>()
+                                                  << "' are registered, and it does not manage resources; "
+                                                     "such interfaces cannot be combined.");
+  return nullptr;
+}
+
 }  // namespace internal
 
-/// Keeps the interfaces of a robot by type, without owning them.
+/// Keeps the interfaces of a robot by type, without owning them, and combines those of its sub-managers.
 class InterfaceManager
 {
 public:
@@ -55,26 +83,41 @@ public:
     managers_.push_back(manager);
   }
 
-  /// The interface of type T: this manager's own, else the first found in the registered managers; or nullptr.
+  /// The interface of type T, or nullptr. Where this manager and its sub-managers have several, one interface
+  /// that holds the handles of all of them (made again only when the parts change, and kept for the manager's
+  /// life); nullptr, after an error, if T manages no resources.
   template <class T>
   T* get()
   {
-    const auto found = interfaces_.find(internal::demangledTypeName<T>());
-    if (found != interfaces_.end())
+    const std::string type_name = internal::demangledTypeName<T>();
+    std::vector<T*> parts;
+    const auto own = interfaces_.find(type_name);
+    if (own != interfaces_.end())
     {
-      return static_cast<T*>(found->second);
+      parts.push_back(static_cast<T*>(own->second));
     }
     for (InterfaceManager* manager : managers_)
     {
       if (T* iface = manager->get<T>())
       {
-        return iface;
+        parts.push_back(iface);
       }
     }
-    return nullptr;
+    if (parts.size() <= 1)
+    {
+      return parts.empty() ? nullptr : parts.front();
+    }
+    Combination& combined = combinations_[type_name];
+    const std::vector<void*> part_ids(parts.begin(), parts.end());
+    if (combined.parts != part_ids)
+    {
+      combined.parts = part_ids;
+      combined.iface = internal::combine(parts, owned_combinations_, 0);
+    }
+    return static_cast<T*>(combined.iface);
   }
 
-  /// The type names of this manager's own interfaces, in ascending order.
+  /// The type names of this manager's own interfaces, in ascending order, then those of each sub-manager.
   std::vector<std::string> getNames() const
   {
     std::vector<std::string> names;
@@ -83,10 +126,16 @@ public:
     {
       names.push_back(entry.first);
     }
+    for (const InterfaceManager* manager : managers_)
+    {
+      const std::vector<std::string> more = manager->getNames();
+      names.insert(names.end(), more.begin(), more.end());
+    }
     return names;
   }
 
-  /// The resources that the interface of the given type had when it was registered; empty for an unknown type.
+  /// The resources that this manager's own interface of the given type had when it was registered; empty for an
+  /// unknown type.
   std::vector<std::string> getInterfaceResources(std::string iface_type) const
   {
     const auto found = resources_.find(iface_type);
@@ -94,12 +143,25 @@ public:
   }
 
 protected:
+  /// A combined interface and the parts it was made of.
+  struct Combination
+  {
+    /// The parts, in order.
+    std::vector<void*> parts;
+    /// The combined interface, or nullptr for parts that cannot be combined.
+    void* iface = nullptr;
+  };
+
   /// Own interfaces by type name.
   std::map<std::string, void*> interfaces_;
   /// Resource names by interface type name, as of registration.
   std::map<std::string, std::vector<std::string>> resources_;
   /// Managers whose interfaces get() also finds.
   std::vector<InterfaceManager*> managers_;
+  /// The latest combination by type name.
+  std::map<std::string, Combination> combinations_;
+  /// Every combined interface made, so that pointers handed out stay valid.
+  std::vector<std::unique_ptr<ResourceManagerBase>> owned_combinations_;
 };
 
 }  // namespace hardware_interface

@@ -24,6 +24,9 @@ template <class ResourceHandle>
 class ResourceManager : public ResourceManagerBase
 {
 public:
+  /// The type of the handles kept.
+  typedef ResourceHandle ResourceHandleType;
+
   /// The names of all registered handles, in ascending order.
   std::vector<std::string> getNames() const
   {
@@ -61,6 +64,19 @@ public:
                              "'.");
     }
     return found->second;
+  }
+
+  /// Registers in result a copy of every handle of managers, in their order.
+  static void concatManagers(std::vector<ResourceManager<ResourceHandle>*>& managers,
+                             ResourceManager<ResourceHandle>* result)
+  {
+    for (const ResourceManager<ResourceHandle>* manager : managers)
+    {
+      for (const auto& entry : manager->resource_map_)
+      {
+        result->registerHandle(entry.second);
+      }
+    }
   }
 
 protected:

@@ -1,5 +1,5 @@
-#ifndef POSITION_CONTROLLERS_COMMAND_BUFFER_H
-#define POSITION_CONTROLLERS_COMMAND_BUFFER_H
+#ifndef FORWARD_COMMAND_CONTROLLER_COMMAND_BUFFER_H
+#define FORWARD_COMMAND_CONTROLLER_COMMAND_BUFFER_H
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace position_controllers
+namespace forward_command_controller
 {
 /// Hands the newest command of a fixed size from ROS callbacks to the control loop; the loop never blocks.
 class CommandBuffer
@@ -62,6 +62,6 @@ private:
   std::atomic<bool> fresh_{ false };
 };
 
-}  // namespace position_controllers
+}  // namespace forward_command_controller
 
-#endif  // POSITION_CONTROLLERS_COMMAND_BUFFER_H
+#endif  // FORWARD_COMMAND_CONTROLLER_COMMAND_BUFFER_H

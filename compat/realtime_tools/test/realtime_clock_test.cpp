@@ -1,0 +1,39 @@
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <ros/time.h>
+
+#include <realtime_tools/realtime_clock.h>
+
+using realtime_tools::RealtimeClock;
+
+namespace
+{
+/// The loop's own clock: the steady clock, far away from the ROS time.
+ros::Time loopTime()
+{
+  return ros::Time().fromSec(std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+TEST(RealtimeClock, GivesTheRosTimeThatGoesWithTheLoopsTime)
+{
+  ros::Time::init();
+  RealtimeClock clock;
+  const ros::Time first = clock.now(loopTime());
+  EXPECT_NEAR(ros::Time::now().toSec(), first.toSec(), 0.01) << "the first call asks ROS";
+
+  for (int i = 0; i < 30; ++i)
+  {
+    clock.now(loopTime());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const ros::Time later = clock.now(loopTime());
+  EXPECT_NEAR(ros::Time::now().toSec(), later.toSec(), 0.01) << "pairing keeps the offset";
+
+  const ros::Time loop = loopTime();
+  EXPECT_NEAR(0.5, (clock.now(loop + ros::Duration(0.5)) - clock.now(loop)).toSec(), 1e-6)
+      << "loop time differences carry over unchanged";
+}
+
+}  // namespace
