@@ -323,8 +323,8 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   registerInterface(&speedsc_interface_);
   registerInterface(&fts_interface_);
 
-  tcp_pose_pub_.reset(new realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>(root_nh, "/tf", 100));
-  io_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::IOStates>(robot_hw_nh, "io_states", 1));
+  tcp_pose_pub_.reset(new CycleTopic<tf2_msgs::TFMessage>(cycle_publisher_, root_nh, "/tf", 100));
+  io_pub_.reset(new CycleTopic<ur_msgs::IOStates>(cycle_publisher_, robot_hw_nh, "io_states", 1));
   // Sized and numbered once: the cycle only overwrites states.
   io_pub_->lock();
   numberPins(io_pub_->msg_.digital_in_states, actual_dig_in_bits_.size());
@@ -332,7 +332,7 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   numberPins(io_pub_->msg_.analog_in_states, standard_analog_input_.size());
   numberPins(io_pub_->msg_.analog_out_states, standard_analog_output_.size());
   io_pub_->unlock();
-  tool_data_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>(robot_hw_nh, "tool_data", 1));
+  tool_data_pub_.reset(new CycleTopic<ur_msgs::ToolDataMsg>(cycle_publisher_, robot_hw_nh, "tool_data", 1));
 
   set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
   set_io_srv_ = robot_hw_nh.advertiseService("set_io", &HardwareInterface::setIO, this);
@@ -435,6 +435,13 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
 }
 
 void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& /*period*/)
+{
+  sendCommand();
+  // Only now, with the command on its way, is another thread woken: the robot's answer does not wait for it.
+  cycle_publisher_.handOver();
+}
+
+void HardwareInterface::sendCommand()
 {
   if ((runtime_state_ != PLAYING && runtime_state_ != PAUSING) || !robot_program_running_)
   {

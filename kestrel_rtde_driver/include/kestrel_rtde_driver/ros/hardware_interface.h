@@ -2,6 +2,8 @@
 #define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/ros/cycle_publisher.h>
+#include <kestrel_rtde_driver/ros/cycle_topic.h>
 #include <kestrel_rtde_driver/types.h>
 
 #include <kestrel_controllers/scaled_joint_command_interface.h>
@@ -13,7 +15,6 @@
 #include <hardware_interface/joint_command_interface.h>
 #include <hardware_interface/joint_state_interface.h>
 #include <hardware_interface/robot_hw.h>
-#include <realtime_tools/realtime_publisher.h>
 #include <ros/ros.h>
 #include <std_msgs/String.h>
 #include <std_srvs/Trigger.h>
@@ -52,7 +53,8 @@ public:
   bool init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh) override;
   /// Waits for the next robot sample, takes its fields, publishes the status and updates the speed scaling.
   void read(const ros::Time& time, const ros::Duration& period) override;
-  /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs.
+  /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; then hands the
+  /// messages that read prepared to the publishing thread.
   void write(const ros::Time& time, const ros::Duration& period) override;
   /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
   bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
@@ -91,6 +93,8 @@ protected:
   void publishIOData();
   /// Hands the tool data to the "tool_data" publisher unless it is busy.
   void publishToolData();
+  /// write's command: the joint targets or a keep-alive.
+  void sendCommand();
 
   /// "hand_back_control": stops sending commands until the robot program starts again.
   bool stopControl(std_srvs::TriggerRequest& req, std_srvs::TriggerResponse& res);
@@ -165,12 +169,14 @@ protected:
   double speed_scaling_combined_;
   /// Joint names, in joint order.
   std::vector<std::string> joint_names_;
+  /// The thread that publishes the loop's topics, woken once per cycle after its command.
+  CyclePublisher cycle_publisher_;
   /// Publisher of "/tf".
-  std::unique_ptr<realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>> tcp_pose_pub_;
+  std::unique_ptr<CycleTopic<tf2_msgs::TFMessage>> tcp_pose_pub_;
   /// Publisher of "io_states".
-  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::IOStates>> io_pub_;
+  std::unique_ptr<CycleTopic<ur_msgs::IOStates>> io_pub_;
   /// Publisher of "tool_data".
-  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>> tool_data_pub_;
+  std::unique_ptr<CycleTopic<ur_msgs::ToolDataMsg>> tool_data_pub_;
   /// The service "set_speed_slider".
   ros::ServiceServer set_speed_slider_srv_;
   /// The service "set_io".
