@@ -94,6 +94,7 @@ bool CommandLink::drop(Robot& robot)
   {
     return false;
   }
+  connection_->resetOnClose();
   end(robot, "command connection dropped from the dashboard");
   return true;
 }

@@ -95,4 +95,13 @@ void Connection::close(const std::string& reason)
     close_reason_ = reason.empty() ? "closed" : reason;
   }
 }
+
+void Connection::resetOnClose()
+{
+  const linger abort{ 1, 0 };
+  if (fd_ >= 0)
+  {
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+  }
+}
 }  // namespace kestrel_robot_sim

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace kestrel_robot_sim
@@ -28,6 +30,18 @@ bool parseIndex(std::string_view text, size_t& index)
   }
   index = static_cast<size_t>(value);
   return true;
+}
+
+/// A number as parseDouble reads it, or "nan", "inf", "-inf": the values that fault injection needs.
+bool parseAnyDouble(std::string_view text, double& value)
+{
+  if (text == "nan" || text == "inf" || text == "-inf")
+  {
+    value = text == "nan" ? std::numeric_limits<double>::quiet_NaN() :
+                            std::copysign(std::numeric_limits<double>::infinity(), text == "inf" ? 1.0 : -1.0);
+    return true;
+  }
+  return parseDouble(text, value);
 }
 
 /// Splits a line at runs of spaces and tabs.
@@ -90,6 +104,8 @@ const Dashboard::Command Dashboard::kCommands[] = {
   { "stall_rtde", " MS (1 to 60000)", 1, 1, true, &Dashboard::stallRtde },
   { "garbage_rtde", " [unknown_type|short_data|long_data|bad_text|framing|all]", 0, 1, true,
     &Dashboard::garbageRtde },
+  { "override_field", " FIELD INDEX VALUE|nan|inf|-inf SAMPLES (1 to 1000000)", 4, 4, true,
+    &Dashboard::overrideField },
   { "drop_command", "", 0, 0, true, &Dashboard::dropCommand },
   { "timing", "", 0, 0, false, &Dashboard::timing },
   { "quit", "", 0, 0, false, &Dashboard::quit },
@@ -343,6 +359,24 @@ std::string Dashboard::garbageRtde(const Words& args)
   Lock lock(t_.mutex);
   const size_t count = t_.rtde.garbage(garbage);
   return count > 0 ? "ok garbage sent to " + std::to_string(count) + " RTDE connection(s)" : "error: no RTDE client";
+}
+
+std::string Dashboard::overrideField(const Words& args)
+{
+  size_t index = 0;
+  double value = 0.0;
+  int64_t samples = 0;
+  if (!parseIndex(args[1], index) || !parseAnyDouble(args[2], value) || !parseInteger(args[3], 1, 1000000, samples))
+  {
+    return "";
+  }
+  Lock lock(t_.mutex);
+  if (!t_.rtde.overrideField(args[0], index, value, static_cast<uint64_t>(samples)))
+  {
+    return std::string("error: no such field and index; fields: ") + SampleOverride::fieldNames();
+  }
+  return "ok " + std::string(args[0]) + "[" + std::to_string(index) + "] = " + std::string(args[2]) + " for " +
+         std::to_string(samples) + " samples";
 }
 
 std::string Dashboard::dropCommand(const Words&)

@@ -24,10 +24,11 @@ bool RtdeServer::broadcast(const Sample& sample)
     --stall_samples_;
     return false;
   }
+  const Sample& outgoing = override_.apply(sample);
   bool sent = false;
   for (auto& session : sessions_)
   {
-    sent = session->sendSample(sample) || sent;
+    sent = session->sendSample(outgoing) || sent;
   }
   return sent;
 }

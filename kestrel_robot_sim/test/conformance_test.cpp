@@ -665,6 +665,56 @@ TEST_F(Conformance, DropCommandEndsTheProgram)
   EXPECT_TRUE(dashboardState(1));
 }
 
+TEST_F(Conformance, OverrideFieldSendsTheChosenValueForThatManySamples)
+{
+  start("127.0.6.33");
+  RtdeClient client;
+  ASSERT_TRUE(connectRtde(client));
+  ASSERT_TRUE(client.stream({ "actual_TCP_pose", "speed_scaling", "tool_analog_input1" }));
+  struct Case
+  {
+    const char* command;
+    const char* field;
+    size_t index;
+    double value;  // NaN compares by kind
+  };
+  const Case cases[] = {
+    { "override_field actual_TCP_pose 3 1e200 3", "actual_TCP_pose", 3, 1e200 },
+    { "override_field speed_scaling 0 nan 2", "speed_scaling", 0, std::nan("") },
+    { "override_field tool_analog_input 1 -inf 4", "tool_analog_input1", 0, -INFINITY },
+  };
+  for (const Case& c : cases)
+  {
+    const std::string answer = dash(c.command);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    const uint64_t samples = std::stoull(std::string(c.command).substr(std::string(c.command).rfind(' ') + 1));
+    // The first sample after the answer may have left before it; the overridden ones follow in a row.
+    size_t overridden = 0;
+    bool after = false;
+    for (int i = 0; i < 20 && !after; ++i)
+    {
+      const double v = client.nextSample().value().at(c.field)[c.index];
+      const bool hit = std::isnan(c.value) ? std::isnan(v) : v == c.value;
+      overridden += hit ? 1 : 0;
+      after = !hit && overridden > 0;
+    }
+    EXPECT_EQ(samples, overridden) << c.command;
+    EXPECT_TRUE(after) << c.command;
+  }
+  const std::pair<const char*, const char*> refused[] = {
+    { "override_field actual_q 6 1 1", "error: no such field and index" },
+    { "override_field speed_scaling 1 1 1", "error: no such field and index" },
+    { "override_field runtime_state 0 1 1", "error: no such field and index" },
+    { "override_field actual_q 0 1 0", "error: usage: override_field" },
+    { "override_field actual_q 0 x 1", "error: usage: override_field" },
+    { "override_field actual_q 0 1", "error: usage: override_field" },
+  };
+  for (const auto& c : refused)
+  {
+    EXPECT_EQ(0u, dash(c.first).rfind(c.second, 0)) << c.first;
+  }
+}
+
 TEST_F(Conformance, HostileInputOnEveryChannelIsSurvived)
 {
   start("127.0.6.26");

@@ -3,7 +3,7 @@
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
 // each with the median and p99 of single calls. Each also counts the heap allocations that the control thread
 // makes per cycle outside the sample itself: every call into malloc and its relatives, so that C code and
-// operator new alike show.
+// operator new alike show; and the log lines that it writes per cycle, which a steady cycle must not.
 // Needs no robot; starts its own ROS master on port 12011.
 // Run: make bench, or devel/lib/kestrel_rtde_driver/bench_hardware_interface after a build.
 #include "scripted_driver.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <controller_manager/controller_manager.h>
+#include <ros/console.h>
 #include <ros/ros.h>
 #include <trajectory_msgs/JointTrajectory.h>
 
@@ -40,6 +41,21 @@ namespace
 // Counts allocations of the thread that set counting, so that the publishers' threads do not show.
 thread_local bool counting = false;
 thread_local uint64_t allocations = 0;
+thread_local uint64_t log_lines = 0;
+
+/// Counts the log lines of the thread that set counting.
+class LogLineCounter : public ros::console::LogAppender
+{
+public:
+  void log(ros::console::Level /*level*/, const char* /*str*/, const char* /*file*/, const char* /*function*/,
+           int /*line*/) override
+  {
+    if (counting)
+    {
+      ++log_lines;
+    }
+  }
+};
 
 constexpr int MASTER_PORT = 12011;
 constexpr size_t SAMPLE_BATCH = 512;
@@ -183,6 +199,9 @@ void measureCalls(benchmark::State& state, const std::string& unit, Call call)
   std::vector<int64_t> durations_ns;
   durations_ns.reserve(state.max_iterations);
   uint64_t counted = 0;
+  LogLineCounter log_counter;
+  ros::console::register_appender(&log_counter);
+  log_lines = 0;
   for (auto _ : state)
   {
     refillSamples(state);
@@ -195,7 +214,9 @@ void measureCalls(benchmark::State& state, const std::string& unit, Call call)
     counted += allocations;
     durations_ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count());
   }
+  ros::console::deregister_appender(&log_counter);
   state.counters["allocations/" + unit] = benchmark::Counter(static_cast<double>(counted) / state.iterations());
+  state.counters["log_lines/" + unit] = benchmark::Counter(static_cast<double>(log_lines) / state.iterations());
   for (const auto& quantile : { std::make_pair("median_ns", 0.5), std::make_pair("p99_ns", 0.99) })
   {
     const auto at = durations_ns.begin() + static_cast<std::ptrdiff_t>(quantile.second * (durations_ns.size() - 1));

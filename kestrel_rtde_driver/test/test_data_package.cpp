@@ -96,3 +96,17 @@ TEST(DataPackage, anAbsentIndexLeavesTheValueUntouched)
   EXPECT_FALSE(p.getData(p.size(), value));
   EXPECT_EQ(value, 7.0);
 }
+
+TEST(DataPackage, theLayoutChangesWithTheFieldsAndIsSharedOnlyByCopies)
+{
+  DataPackage p({ "speed_scaling", "actual_q" });
+  const DataPackage copy = p;
+  EXPECT_EQ(copy.layout(), p.layout());
+  EXPECT_NE(DataPackage({ "speed_scaling", "actual_q" }).layout(), p.layout());
+
+  const uint64_t before = p.layout();
+  p.setData("speed_scaling", 0.5);
+  EXPECT_EQ(p.layout(), before) << "a new value keeps the layout";
+  p.setData("runtime_state", uint32_t{ 1 });
+  EXPECT_NE(p.layout(), before);
+}

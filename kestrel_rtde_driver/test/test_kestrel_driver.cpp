@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,6 +359,80 @@ TEST(CommandChannel, theDriverEndsTheProgramAndReportsNothingAfterwards)
   EXPECT_EQ(frame, (std::array<int32_t, 8>{ 100, 0, 0, 0, 0, 0, 0, -1 }));
   EXPECT_TRUE(program.awaitClose(2s));
   EXPECT_EQ(states.wait(2, 100ms), (std::vector<bool>{ true }));
+}
+
+TEST(CommandChannel, tellsAProgramEndOnTheRobotFromABrokenConnection)
+{
+  struct Case
+  {
+    const char* name;
+    const char* address;
+    bool reset;  // the robot side resets the connection instead of closing it
+    ProgramStop stop;
+  };
+  const std::vector<Case> cases = {
+    { "closed by the robot", "127.0.5.31", false, ProgramStop::ENDED_ON_ROBOT },
+    { "reset", "127.0.5.32", true, ProgramStop::CONNECTION_LOST },
+  };
+  for (const Case& c : cases)
+  {
+    RobotPeer robot(c.address);
+    KestrelDriver* seen_by_callback = nullptr;
+    std::vector<ProgramStop> stops;
+    std::mutex mutex;
+    std::condition_variable reported;
+    auto driver = startDriver(c.address, [&](const bool running) {
+      std::lock_guard<std::mutex> lock(mutex);
+      // Asked within the report, as the node's control loop may do at any time after it.
+      stops.push_back(running || seen_by_callback == nullptr ? ProgramStop::NONE : seen_by_callback->getProgramStop());
+      reported.notify_all();
+    });
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen_by_callback = driver.get();
+    }
+    EXPECT_EQ(driver->getProgramStop(), ProgramStop::NONE) << c.name;
+    {
+      comm::TcpSocket program = robot.connectCommandChannel(c.address);
+      std::unique_lock<std::mutex> lock(mutex);
+      reported.wait_for(lock, 2s, [&] { return !stops.empty(); });
+      if (c.reset)
+      {
+        const linger abort{ 1, 0 };
+        setsockopt(program.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+      }
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    reported.wait_for(lock, 2s, [&] { return stops.size() >= 2; });
+    EXPECT_EQ(stops, (std::vector<ProgramStop>{ ProgramStop::NONE, c.stop })) << c.name;
+    lock.unlock();
+    EXPECT_EQ(driver->getProgramStop(), c.stop) << c.name;
+
+    // A new connection is a running program again.
+    const comm::TcpSocket again = robot.connectCommandChannel(c.address);
+    lock.lock();
+    reported.wait_for(lock, 2s, [&] { return stops.size() >= 3; });
+    lock.unlock();
+    EXPECT_EQ(driver->getProgramStop(), ProgramStop::NONE) << c.name;
+  }
+}
+
+TEST(KestrelDriver, saysTheRobotIsUnreachableFromAFailedReconnectionUntilOneWorks)
+{
+  auto robot = std::make_unique<RobotPeer>("127.0.5.33");
+  const auto driver = startDriver("127.0.5.33");
+  const auto becomes = [&](const bool unreachable) {
+    for (int attempt = 0; attempt < 300 && driver->isRobotUnreachable() != unreachable; ++attempt)
+    {
+      driver->getDataPackage();
+    }
+    return driver->isRobotUnreachable() == unreachable;
+  };
+  EXPECT_FALSE(driver->isRobotUnreachable());
+  robot.reset();
+  EXPECT_TRUE(becomes(true));
+  robot = std::make_unique<RobotPeer>("127.0.5.33");
+  EXPECT_TRUE(becomes(false));
 }
 
 TEST(ScriptChannel, deliversEachScriptWhole)

@@ -52,6 +52,9 @@ public:
 
   /// Marks the connection for closing with a reason; the owner closes it at its next sweep.
   void close(const std::string& reason);
+  /// Makes the coming close reset the connection, as a broken link shows itself to the peer, rather than end the
+  /// stream.
+  void resetOnClose();
   /// True once closing was asked for or the connection failed.
   bool closed() const
   {

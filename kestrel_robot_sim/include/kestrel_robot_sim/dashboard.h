@@ -86,6 +86,7 @@ private:
   std::string dropRtde(const Words& args);
   std::string stallRtde(const Words& args);
   std::string garbageRtde(const Words& args);
+  std::string overrideField(const Words& args);
   std::string dropCommand(const Words& args);
   std::string timing(const Words& args);
   std::string quit(const Words& args);

@@ -4,6 +4,7 @@
 #include <kestrel_robot_sim/options.h>
 #include <kestrel_robot_sim/robot.h>
 #include <kestrel_robot_sim/rtde_session.h>
+#include <kestrel_robot_sim/sample_override.h>
 #include <kestrel_robot_sim/session_set.h>
 
 #include <cstdint>
@@ -35,6 +36,11 @@ public:
   size_t dropAll();
   /// Sends no sample for that long (the samples of that time are lost, as on a stalled network).
   void stall(uint32_t ms);
+  /// Sends value in field[index] instead of the robot's for that many samples; false for an unknown field.
+  bool overrideField(std::string_view field, size_t index, double value, uint64_t samples)
+  {
+    return override_.set(field, index, value, samples);
+  }
   /// Sends malformed packets to every client; how many clients got them.
   size_t garbage(Garbage garbage);
 
@@ -45,6 +51,7 @@ private:
   RtdeContext context_;
   SessionSet<RtdeSession> sessions_;
   uint64_t stall_samples_ = 0;  ///< samples still held back
+  SampleOverride override_;
 };
 }  // namespace kestrel_robot_sim
 

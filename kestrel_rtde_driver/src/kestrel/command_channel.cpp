@@ -1,6 +1,7 @@
 #include <kestrel_rtde_driver/comm/big_endian.h>
 #include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/kestrel/command_channel.h>
+#include <kestrel_rtde_driver/kestrel/joint_command_range.h>
 
 #include <ros/console.h>
 
@@ -20,7 +21,6 @@ namespace
 /// The loop may wait this long for room in the socket; a frame that still does not fit drops the connection.
 constexpr std::chrono::milliseconds FRAME_SEND_TIMEOUT{ 2 };
 constexpr std::chrono::milliseconds END_FRAME_TIMEOUT{ 100 };
-constexpr double MICRO_RADIANS = 1e6;
 
 /// What the robot does with a frame.
 enum class FrameMode : int32_t
@@ -52,6 +52,8 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , robot_(robot)
   , on_program_state_(std::move(on_program_state))
   , wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+  , send_failed_(false)
+  , last_stop_(ProgramStop::NONE)
   , stop_(false)
   , connected_(false)
   , disconnected_at_ns_(std::numeric_limits<int64_t>::min())
@@ -86,12 +88,11 @@ bool CommandChannel::writeJointCommand(const vector6d_t& positions)
   Frame command = frame(FrameMode::FOLLOW);
   for (size_t i = 0; i < positions.size(); ++i)
   {
-    const double micro_radians = std::round(positions[i] * MICRO_RADIANS);
-    if (!(std::fabs(micro_radians) <= std::numeric_limits<int32_t>::max()))
+    if (!fitsCommandFrame(positions[i]))
     {
       return false;
     }
-    command[i + 1] = static_cast<int32_t>(micro_radians);
+    command[i + 1] = static_cast<int32_t>(std::round(positions[i] * MICRO_RADIANS_PER_RADIAN));
   }
   return send(command);
 }
@@ -99,6 +100,11 @@ bool CommandChannel::writeJointCommand(const vector6d_t& positions)
 bool CommandChannel::writeKeepalive()
 {
   return send(frame(FrameMode::IDLE));
+}
+
+ProgramStop CommandChannel::lastStop() const
+{
+  return last_stop_;
 }
 
 bool CommandChannel::programRanWithin(const std::chrono::steady_clock::duration within) const
@@ -120,6 +126,8 @@ void CommandChannel::dropProgram()
   std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
   if (connection_.isOpen())
   {
+    // The robot did not end it: the end that follows is a lost connection.
+    send_failed_ = true;
     connection_.shutdown();
   }
 }
@@ -137,6 +145,7 @@ bool CommandChannel::send(const Frame& frame)
     return true;
   }
   // The channel's thread sees the connection end and reports it.
+  send_failed_ = true;
   connection_.shutdown();
   return false;
 }
@@ -168,9 +177,13 @@ void CommandChannel::run()
       {
         result = connection_.receive(discard, sizeof(discard));
       } while (result.status == comm::ReadResult::Status::DATA);
-      if (result.status != comm::ReadResult::Status::NOTHING)
+      if (result.status == comm::ReadResult::Status::CLOSED && !send_failed_)
       {
-        closeConnection();
+        closeConnection(ProgramStop::ENDED_ON_ROBOT);
+      }
+      else if (result.status != comm::ReadResult::Status::NOTHING)
+      {
+        closeConnection(ProgramStop::CONNECTION_LOST);
       }
     }
     if (entries[1].revents != 0)
@@ -200,7 +213,9 @@ void CommandChannel::acceptPending()
       {
         std::lock_guard<PriorityInheritanceMutex> lock(mutex_);
         connection_ = std::move(socket);
+        send_failed_ = false;
       }
+      last_stop_ = ProgramStop::NONE;
       connected_ = true;
       ROS_INFO("Control program connected from %s", peer.toString().c_str());
       report(true);
@@ -208,7 +223,7 @@ void CommandChannel::acceptPending()
   }
 }
 
-void CommandChannel::closeConnection()
+void CommandChannel::closeConnection(const ProgramStop stop)
 {
   {
     // Closed outside the lock, which the control loop may be waiting for.
@@ -221,7 +236,15 @@ void CommandChannel::closeConnection()
   disconnected_at_ns_ =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
   connected_ = false;
-  ROS_INFO("Control program disconnected");
+  last_stop_ = stop;
+  if (stop == ProgramStop::ENDED_ON_ROBOT)
+  {
+    ROS_INFO("Control program disconnected: the program ended on the robot");
+  }
+  else
+  {
+    ROS_ERROR("Control program disconnected: the command connection was lost");
+  }
   report(false);
 }
 

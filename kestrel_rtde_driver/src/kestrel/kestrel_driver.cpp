@@ -172,4 +172,14 @@ uint64_t KestrelDriver::getSkippedSamples() const
 {
   return impl_->rtde_.skippedSamples();
 }
+
+ProgramStop KestrelDriver::getProgramStop() const
+{
+  return impl_->command_.lastStop();
+}
+
+bool KestrelDriver::isRobotUnreachable() const
+{
+  return impl_->rtde_.robotUnreachable();
+}
 }  // namespace kestrel_driver

@@ -17,56 +17,59 @@ namespace kestrel_driver
 {
 namespace
 {
-// Field names are built once: a literal would become a std::string, and may allocate, in every cycle.
-const std::string ACTUAL_Q = "actual_q";
-const std::string ACTUAL_QD = "actual_qd";
-const std::string TARGET_SPEED_FRACTION = "target_speed_fraction";
-const std::string SPEED_SCALING = "speed_scaling";
-const std::string RUNTIME_STATE_FIELD = "runtime_state";
-const std::string ACTUAL_TCP_FORCE = "actual_TCP_force";
-const std::string ACTUAL_TCP_POSE = "actual_TCP_pose";
-const std::string STANDARD_ANALOG_INPUT0 = "standard_analog_input0";
-const std::string STANDARD_ANALOG_INPUT1 = "standard_analog_input1";
-const std::string STANDARD_ANALOG_OUTPUT0 = "standard_analog_output0";
-const std::string STANDARD_ANALOG_OUTPUT1 = "standard_analog_output1";
-const std::string TOOL_MODE = "tool_mode";
-const std::string TOOL_ANALOG_INPUT0 = "tool_analog_input0";
-const std::string TOOL_ANALOG_INPUT1 = "tool_analog_input1";
-const std::string TOOL_OUTPUT_VOLTAGE = "tool_output_voltage";
-const std::string TOOL_OUTPUT_CURRENT = "tool_output_current";
-const std::string TOOL_TEMPERATURE = "tool_temperature";
-const std::string ACTUAL_DIGITAL_INPUT_BITS = "actual_digital_input_bits";
-const std::string ACTUAL_DIGITAL_OUTPUT_BITS = "actual_digital_output_bits";
-const std::string ANALOG_IO_TYPES = "analog_io_types";
-const std::string TOOL_ANALOG_INPUT_TYPES = "tool_analog_input_types";
+/// The fields that read() takes from every sample, by their place in readFields().
+enum Field : size_t
+{
+  ACTUAL_Q,
+  ACTUAL_QD,
+  TARGET_SPEED_FRACTION,
+  SPEED_SCALING,
+  RUNTIME_STATE_FIELD,
+  ACTUAL_TCP_FORCE,
+  ACTUAL_TCP_POSE,
+  STANDARD_ANALOG_INPUT0,
+  STANDARD_ANALOG_INPUT1,
+  STANDARD_ANALOG_OUTPUT0,
+  STANDARD_ANALOG_OUTPUT1,
+  TOOL_MODE,
+  TOOL_ANALOG_INPUT0,
+  TOOL_ANALOG_INPUT1,
+  TOOL_OUTPUT_VOLTAGE,
+  TOOL_OUTPUT_CURRENT,
+  TOOL_TEMPERATURE,
+  ACTUAL_DIGITAL_INPUT_BITS,
+  ACTUAL_DIGITAL_OUTPUT_BITS,
+  ANALOG_IO_TYPES,
+  TOOL_ANALOG_INPUT_TYPES,
+};
 
-/// Every field that read() takes from a sample, with the type that it reads: the driver refuses a robot whose
-/// output recipe does not deliver them so.
+/// Every field that read() takes from a sample, in the order of Field, with the type that it reads: the driver
+/// refuses a robot whose output recipe does not deliver them so.
 const std::vector<rtde_interface::RequiredField>& readFields()
 {
   using rtde_interface::FieldType;
   static const std::vector<rtde_interface::RequiredField> fields{
-    { ACTUAL_Q, FieldType::VECTOR6D },
-    { ACTUAL_QD, FieldType::VECTOR6D },
-    { TARGET_SPEED_FRACTION, FieldType::DOUBLE },
-    { SPEED_SCALING, FieldType::DOUBLE },
-    { RUNTIME_STATE_FIELD, FieldType::UINT32 },
-    { ACTUAL_TCP_FORCE, FieldType::VECTOR6D },
-    { ACTUAL_TCP_POSE, FieldType::VECTOR6D },
-    { STANDARD_ANALOG_INPUT0, FieldType::DOUBLE },
-    { STANDARD_ANALOG_INPUT1, FieldType::DOUBLE },
-    { STANDARD_ANALOG_OUTPUT0, FieldType::DOUBLE },
-    { STANDARD_ANALOG_OUTPUT1, FieldType::DOUBLE },
-    { TOOL_MODE, FieldType::UINT32 },
-    { TOOL_ANALOG_INPUT0, FieldType::DOUBLE },
-    { TOOL_ANALOG_INPUT1, FieldType::DOUBLE },
-    { TOOL_OUTPUT_VOLTAGE, FieldType::INT32 },
-    { TOOL_OUTPUT_CURRENT, FieldType::DOUBLE },
-    { TOOL_TEMPERATURE, FieldType::DOUBLE },
-    { ACTUAL_DIGITAL_INPUT_BITS, FieldType::UINT64 },
-    { ACTUAL_DIGITAL_OUTPUT_BITS, FieldType::UINT64 },
-    { ANALOG_IO_TYPES, FieldType::UINT32 },
-    { TOOL_ANALOG_INPUT_TYPES, FieldType::UINT32 },
+    { "actual_q", FieldType::VECTOR6D },
+    { "actual_qd", FieldType::VECTOR6D },
+    { "target_speed_fraction", FieldType::DOUBLE },
+    { "speed_scaling", FieldType::DOUBLE },
+    { "runtime_state", FieldType::UINT32 },
+    { "actual_TCP_force", FieldType::VECTOR6D },
+    { "actual_TCP_pose", FieldType::VECTOR6D },
+    { "standard_analog_input0", FieldType::DOUBLE },
+    { "standard_analog_input1", FieldType::DOUBLE },
+    { "standard_analog_output0", FieldType::DOUBLE },
+    { "standard_analog_output1", FieldType::DOUBLE },
+    { "tool_mode", FieldType::UINT32 },
+    { "tool_analog_input0", FieldType::DOUBLE },
+    { "tool_analog_input1", FieldType::DOUBLE },
+    { "tool_output_voltage", FieldType::INT32 },
+    { "tool_output_current", FieldType::DOUBLE },
+    { "tool_temperature", FieldType::DOUBLE },
+    { "actual_digital_input_bits", FieldType::UINT64 },
+    { "actual_digital_output_bits", FieldType::UINT64 },
+    { "analog_io_types", FieldType::UINT32 },
+    { "tool_analog_input_types", FieldType::UINT32 },
   };
   return fields;
 }
@@ -79,6 +82,10 @@ constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE
 constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
 constexpr uint32_t PAUSED = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSED);
 constexpr uint32_t RESUMING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::RESUMING);
+
+/// A robot that sends no sample for this long is gone, even while its RTDE connection stands; longer than the
+/// stalls that the arm rides out.
+constexpr std::chrono::seconds ROBOT_SILENCE_LIMIT{ 2 };
 
 /// The text of every refused tool setting.
 const std::string OUT_OF_RANGE = "Given data is out of range";
@@ -213,8 +220,17 @@ HardwareInterface::HardwareInterface()
   , robot_program_running_(false)
   , controller_reset_necessary_(false)
   , controllers_initialized_(false)
+  , stop_causes_(robot_status_)
+  , handed_back_(false)
+  , last_sample_arrival_(std::chrono::steady_clock::now())
+  , sample_usable_(false)
+  , missing_samples_("Samples from the robot are back", "cycles without one")
+  , unusable_samples_("Samples from the robot are usable again", "unusable ones")
+  , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead")
   , driver_ready_(false)
 {
+  robot_status_.setCommandLimit(JOINT_COMMAND_LIMIT);
+  field_indices_.reserve(readFields().size());
 }
 
 HardwareInterface::~HardwareInterface()
@@ -310,7 +326,7 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
     pj_interface_.registerHandle(
         hardware_interface::JointHandle(js_interface_.getHandle(name), &joint_position_command_[i]));
     spj_interface_.registerHandle(kestrel_controllers::ScaledJointHandle(
-        js_interface_.getHandle(name), &joint_position_command_[i], &speed_scaling_combined_));
+        js_interface_.getHandle(name), &joint_position_command_[i], &speed_scaling_combined_, &robot_status_));
   }
   speedsc_interface_.registerHandle(
       kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &speed_scaling_combined_));
@@ -343,59 +359,129 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
 }
 
 template <typename T>
-void HardwareInterface::readData(const rtde_interface::DataPackage* data_pkg,
-                                 const std::string& var_name, T& data)
+void HardwareInterface::readData(const rtde_interface::DataPackage& data_pkg, const size_t field, T& data)
 {
-  if (!data_pkg->getData(var_name, data))
+  if (!data_pkg.getData(field_indices_[field], data))
   {
-    throw std::runtime_error("Did not find '" + var_name + "' in data sent from robot. This should not happen!");
+    missingField(field);
   }
 }
 
 template <typename T, size_t N>
-void HardwareInterface::readBitsetData(const rtde_interface::DataPackage* data_pkg,
-                                       const std::string& var_name, std::bitset<N>& data)
+void HardwareInterface::readBitsetData(const rtde_interface::DataPackage& data_pkg, const size_t field,
+                                       std::bitset<N>& data)
 {
-  if (!data_pkg->getData<T, N>(var_name, data))
+  if (!data_pkg.getData<T, N>(field_indices_[field], data))
   {
-    throw std::runtime_error("Did not find '" + var_name + "' in data sent from robot. This should not happen!");
+    missingField(field);
   }
+}
+
+void HardwareInterface::missingField(const size_t field)
+{
+  throw std::runtime_error("Did not find '" + readFields()[field].name +
+                           "' in data sent from robot. This should not happen!");
+}
+
+void HardwareInterface::findFields(const rtde_interface::DataPackage& data_pkg)
+{
+  // The driver fills the same package every cycle: the names are looked up once.
+  if (data_pkg.layout() == fields_layout_)
+  {
+    return;
+  }
+  field_indices_.clear();
+  for (const rtde_interface::RequiredField& field : readFields())
+  {
+    field_indices_.push_back(data_pkg.indexOf(field.name));
+  }
+  fields_layout_ = data_pkg.layout();
+}
+
+void HardwareInterface::readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample)
+{
+  findFields(data_pkg);
+  readData(data_pkg, ACTUAL_Q, sample.joint_positions);
+  readData(data_pkg, ACTUAL_QD, sample.joint_velocities);
+  readData(data_pkg, TARGET_SPEED_FRACTION, sample.target_speed_fraction);
+  readData(data_pkg, SPEED_SCALING, sample.speed_scaling);
+  readData(data_pkg, RUNTIME_STATE_FIELD, sample.runtime_state);
+  readData(data_pkg, ACTUAL_TCP_FORCE, sample.tcp_force);
+  readData(data_pkg, ACTUAL_TCP_POSE, sample.tcp_pose);
+  readData(data_pkg, STANDARD_ANALOG_INPUT0, sample.standard_analog_input[0]);
+  readData(data_pkg, STANDARD_ANALOG_INPUT1, sample.standard_analog_input[1]);
+  readData(data_pkg, STANDARD_ANALOG_OUTPUT0, sample.standard_analog_output[0]);
+  readData(data_pkg, STANDARD_ANALOG_OUTPUT1, sample.standard_analog_output[1]);
+  readData(data_pkg, TOOL_MODE, sample.tool_mode);
+  readData(data_pkg, TOOL_ANALOG_INPUT0, sample.tool_analog_input[0]);
+  readData(data_pkg, TOOL_ANALOG_INPUT1, sample.tool_analog_input[1]);
+  readData(data_pkg, TOOL_OUTPUT_VOLTAGE, sample.tool_output_voltage);
+  readData(data_pkg, TOOL_OUTPUT_CURRENT, sample.tool_output_current);
+  readData(data_pkg, TOOL_TEMPERATURE, sample.tool_temperature);
+  readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_INPUT_BITS, sample.digital_input_bits);
+  readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_OUTPUT_BITS, sample.digital_output_bits);
+  readBitsetData<uint32_t>(data_pkg, ANALOG_IO_TYPES, sample.analog_io_types);
+  readBitsetData<uint32_t>(data_pkg, TOOL_ANALOG_INPUT_TYPES, sample.tool_analog_input_types);
+}
+
+void HardwareInterface::takeSample(const RobotSample& sample)
+{
+  joint_positions_ = sample.joint_positions;
+  joint_velocities_ = sample.joint_velocities;
+  target_speed_fraction_ = sample.target_speed_fraction;
+  speed_scaling_ = sample.speed_scaling;
+  runtime_state_ = sample.runtime_state;
+  fts_measurements_ = sample.tcp_force;
+  tcp_pose_ = sample.tcp_pose;
+  standard_analog_input_ = sample.standard_analog_input;
+  standard_analog_output_ = sample.standard_analog_output;
+  tool_mode_ = sample.tool_mode;
+  tool_analog_input_ = sample.tool_analog_input;
+  tool_output_voltage_ = sample.tool_output_voltage;
+  tool_output_current_ = sample.tool_output_current;
+  tool_temperature_ = sample.tool_temperature;
+  actual_dig_in_bits_ = sample.digital_input_bits;
+  actual_dig_out_bits_ = sample.digital_output_bits;
+  analog_io_types_ = sample.analog_io_types;
+  tool_analog_input_types_ = sample.tool_analog_input_types;
 }
 
 void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*period*/)
 {
   const rtde_interface::DataPackage* const data_pkg = kestrel_driver_->getDataPackage();
+  sample_usable_ = false;
+  updateRobotStatus(data_pkg != nullptr);
   if (!data_pkg)
   {
     // A signal ends the waits at once; the node is going down then and says so itself.
-    if (!comm::waitsInterrupted())
+    if (missing_samples_.count() && !comm::waitsInterrupted())
     {
-      ROS_ERROR("Could not get fresh data package from robot");
+      ROS_ERROR("No fresh sample from the robot: no new joint targets go out and the scaled controllers stand "
+                "still until samples return");
     }
+    holdControllers();
     return;
   }
+  missing_samples_.end();
 
-  readData(data_pkg, ACTUAL_Q, joint_positions_);
-  readData(data_pkg, ACTUAL_QD, joint_velocities_);
-  readData(data_pkg, TARGET_SPEED_FRACTION, target_speed_fraction_);
-  readData(data_pkg, SPEED_SCALING, speed_scaling_);
-  readData(data_pkg, RUNTIME_STATE_FIELD, runtime_state_);
-  readData(data_pkg, ACTUAL_TCP_FORCE, fts_measurements_);
-  readData(data_pkg, ACTUAL_TCP_POSE, tcp_pose_);
-  readData(data_pkg, STANDARD_ANALOG_INPUT0, standard_analog_input_[0]);
-  readData(data_pkg, STANDARD_ANALOG_INPUT1, standard_analog_input_[1]);
-  readData(data_pkg, STANDARD_ANALOG_OUTPUT0, standard_analog_output_[0]);
-  readData(data_pkg, STANDARD_ANALOG_OUTPUT1, standard_analog_output_[1]);
-  readData(data_pkg, TOOL_MODE, tool_mode_);
-  readData(data_pkg, TOOL_ANALOG_INPUT0, tool_analog_input_[0]);
-  readData(data_pkg, TOOL_ANALOG_INPUT1, tool_analog_input_[1]);
-  readData(data_pkg, TOOL_OUTPUT_VOLTAGE, tool_output_voltage_);
-  readData(data_pkg, TOOL_OUTPUT_CURRENT, tool_output_current_);
-  readData(data_pkg, TOOL_TEMPERATURE, tool_temperature_);
-  readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_INPUT_BITS, actual_dig_in_bits_);
-  readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_OUTPUT_BITS, actual_dig_out_bits_);
-  readBitsetData<uint32_t>(data_pkg, ANALOG_IO_TYPES, analog_io_types_);
-  readBitsetData<uint32_t>(data_pkg, TOOL_ANALOG_INPUT_TYPES, tool_analog_input_types_);
+  RobotSample sample;
+  readSample(*data_pkg, sample);
+  const SampleFault fault = findFault(sample);
+  if (fault.field != nullptr)
+  {
+    if (unusable_samples_.count())
+    {
+      ROS_ERROR("A sample from the robot holds %g in '%s': such samples are not used, no new joint targets go out "
+                "and the scaled controllers stand still until they are usable again",
+                fault.value, fault.field);
+    }
+    holdControllers();
+    return;
+  }
+  unusable_samples_.end();
+  clampSpeeds(sample);
+  takeSample(sample);
+  sample_usable_ = true;
 
   publishIOData();
   publishToolData();
@@ -403,7 +489,35 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   extractToolPose(time);
   transformForceTorque();
   publishPose();
+  updateSpeedScaling();
+}
 
+void HardwareInterface::updateRobotStatus(const bool sample_arrived)
+{
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  if (sample_arrived)
+  {
+    last_sample_arrival_ = now;
+  }
+  ProgramObservation observation;
+  observation.program_running = robot_program_running_;
+  observation.handed_back = handed_back_;
+  observation.how = kestrel_driver_->getProgramStop();
+  observation.sample_arrived = sample_arrived;
+  observation.robot_lost = kestrel_driver_->isRobotUnreachable() || now - last_sample_arrival_ > ROBOT_SILENCE_LIMIT;
+  stop_causes_.update(observation);
+}
+
+void HardwareInterface::holdControllers()
+{
+  // The scaled controllers' time stands while the scaling is 0; the next usable sample ramps it up as after a
+  // pause.
+  speed_scaling_combined_ = 0.0;
+  pausing_state_ = PausingState::PAUSED;
+}
+
+void HardwareInterface::updateSpeedScaling()
+{
   const double scaling = target_speed_fraction_ * speed_scaling_;
   if (runtime_state_ == PAUSED)
   {
@@ -448,8 +562,9 @@ void HardwareInterface::sendCommand()
     return;
   }
   // A program start that the controllers have not seen yet leaves their command stale until the next cycle's
-  // restart: the robot gets a keep-alive instead of a jump towards the old target.
-  if (position_controller_running_ && !controller_reset_necessary_)
+  // restart: the robot gets a keep-alive instead of a jump towards the old target. A cycle without a usable sample
+  // sends no new target either: the controllers computed it from stale data.
+  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_ && commandSendable())
   {
     kestrel_driver_->writeJointCommand(joint_position_command_);
   }
@@ -457,6 +572,25 @@ void HardwareInterface::sendCommand()
   {
     kestrel_driver_->writeKeepalive();
   }
+}
+
+bool HardwareInterface::commandSendable()
+{
+  for (size_t i = 0; i < joint_position_command_.size(); ++i)
+  {
+    if (!fitsCommandFrame(joint_position_command_[i]))
+    {
+      if (unsendable_commands_.count())
+      {
+        ROS_ERROR("The command %g for joint '%s' does not fit a command frame: the robot gets keep-alives instead "
+                  "until the commands fit again",
+                  joint_position_command_[i], joint_names_[i].c_str());
+      }
+      return false;
+    }
+  }
+  unsendable_commands_.end();
+  return true;
 }
 
 bool HardwareInterface::prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
@@ -481,19 +615,23 @@ bool HardwareInterface::prepareSwitch(const std::list<hardware_interface::Contro
 }
 
 void HardwareInterface::doSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
-                                 const std::list<hardware_interface::ControllerInfo>& /*stop_list*/)
+                                 const std::list<hardware_interface::ControllerInfo>& stop_list)
 {
-  position_controller_running_ = false;
+  for (const auto& controller : stop_list)
+  {
+    position_controllers_.erase(controller.name);
+  }
   for (const auto& controller : start_list)
   {
     for (const auto& resource : controller.claimed_resources)
     {
       if (resource.hardware_interface == SCALED_POSITION_INTERFACE || resource.hardware_interface == POSITION_INTERFACE)
       {
-        position_controller_running_ = true;
+        position_controllers_.insert(controller.name);
       }
     }
   }
+  position_controller_running_ = !position_controllers_.empty();
 }
 
 uint32_t HardwareInterface::getControlFrequency() const
@@ -514,6 +652,7 @@ void HardwareInterface::handleRobotProgramState(bool program_running)
 {
   if (!robot_program_running_ && program_running)
   {
+    handed_back_ = false;
     controller_reset_necessary_ = true;
   }
   robot_program_running_ = program_running;
@@ -606,6 +745,7 @@ bool HardwareInterface::stopControl(std_srvs::TriggerRequest& /*req*/, std_srvs:
   res.success = true;
   if (isRobotProgramRunning())
   {
+    handed_back_ = true;
     robot_program_running_ = false;
     res.message = "Deactivated control";
   }

@@ -40,6 +40,7 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , robot_address_(session_->socket().peerAddress())
   , up_(true)
   , skipped_(0)
+  , unreachable_(false)
   , sample_(recipes_.outputs)
   , last_sample_(Clock::now())
   , failed_(false)
@@ -109,6 +110,11 @@ void RtdeClient::setConnectionEvents(ConnectionEvents events)
 uint64_t RtdeClient::skippedSamples() const
 {
   return skipped_.load(std::memory_order_relaxed);
+}
+
+bool RtdeClient::robotUnreachable() const
+{
+  return unreachable_.load(std::memory_order_relaxed);
 }
 
 const ControllerVersion& RtdeClient::controllerVersion() const
@@ -183,6 +189,7 @@ bool RtdeClient::reconnect(const unsigned attempt)
     writer_.attach(*session);
     session_ = std::move(session);
     last_sample_ = Clock::now();
+    unreachable_.store(false, std::memory_order_relaxed);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       up_.store(true, std::memory_order_release);
@@ -209,6 +216,7 @@ bool RtdeClient::reconnect(const unsigned attempt)
   }
   catch (const std::exception& e)
   {
+    unreachable_.store(true, std::memory_order_relaxed);
     if (attempt == 1)
     {
       ROS_WARN("Reconnecting failed: %s", e.what());

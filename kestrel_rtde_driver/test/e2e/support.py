@@ -1,4 +1,5 @@
 """What the end-to-end tests share: a master and a robot address of their own, and the ROS command-line tools."""
+import fcntl
 import os
 import random
 import subprocess
@@ -6,6 +7,7 @@ import sys
 import tempfile
 import unittest
 import xmlrpc.client
+import zlib
 
 import yaml
 
@@ -27,11 +29,34 @@ def joints_of(answer):
     return [float(q) for q in answer.split(None, 1)[-1].split(',')]
 
 
+# Parallel test processes of one source tree reserve what they pick here: probing alone lets two of them take
+# the same port between one's probe and its bind.
+RESERVATIONS = os.path.join(tempfile.gettempdir(), 'kestrel-test-reservations-%08x' % (
+    zlib.crc32(os.path.abspath(__file__).encode())))
+_reserved = {}
+
+
+def reserve(candidate):
+    """True when candidate is this process's: a lock on a file of its name, held until the process ends."""
+    name = str(candidate)
+    if name in _reserved:
+        return True
+    os.makedirs(RESERVATIONS, exist_ok=True)
+    fd = os.open(os.path.join(RESERVATIONS, name), os.O_CREAT | os.O_RDWR | os.O_CLOEXEC, 0o666)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        os.close(fd)
+        return False
+    _reserved[name] = fd
+    return True
+
+
 def pick(candidates, free):
-    """A candidate for which free() holds, tried from a random start so that parallel runs rarely meet."""
+    """A candidate that no parallel test process holds and for which free() holds, tried from a random start."""
     start = random.randrange(len(candidates))
     for candidate in list(candidates[start:]) + list(candidates[:start]):
-        if free(candidate):
+        if reserve(candidate) and free(candidate):
             return candidate
     raise RuntimeError('none of %s..%s is free' % (candidates[0], candidates[-1]))
 

@@ -8,7 +8,9 @@ import unittest
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 FUZZ = os.path.join(REPO, 'scripts', 'fuzz')
-TARGETS = sorted(os.path.basename(path) for path in glob.glob(os.path.join(REPO, '*', 'fuzz', 'corpus', '*')))
+# The packages' own inputs only: the build folder may lie inside the repository and keeps a corpus of its own.
+TARGETS = sorted(os.path.basename(path) for path in glob.glob(os.path.join(REPO, '*', 'fuzz', 'corpus', '*'))
+                 if os.path.exists(os.path.join(path, '..', '..', '..', 'package.xml')))
 
 
 def run_fuzz(*args, seconds='5'):

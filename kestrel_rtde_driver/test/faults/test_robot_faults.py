@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The robot misbehaves under the running node: its RTDE connection drops, stalls or carries garbage, its command
-connection drops. The node keeps its ROS interfaces, says no more than once per driver time-out that a sample is
-missing, and its controllers work again once the robot is back."""
+connection drops. The node keeps its ROS interfaces, says once per run of missing samples (never more than once
+per driver time-out) that samples are missing, and its controllers work again once the robot is back."""
 import os
 import sys
 import time

@@ -40,8 +40,11 @@ public:
   using HardwareInterface::pj_interface_;
   using HardwareInterface::position_controller_running_;
   using HardwareInterface::robot_ip_;
+  using HardwareInterface::position_controllers_;
   using HardwareInterface::robot_program_running_;
+  using HardwareInterface::robot_status_;
   using HardwareInterface::runtime_state_;
+  using HardwareInterface::sample_usable_;
   using HardwareInterface::speed_scaling_;
   using HardwareInterface::speed_scaling_combined_;
   using HardwareInterface::speedsc_interface_;

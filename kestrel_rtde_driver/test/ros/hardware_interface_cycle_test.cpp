@@ -117,16 +117,28 @@ TEST_F(CycleTest, ControlFrequencyIsTheDriversEveryTime)
   EXPECT_EQ(hw_->getControlFrequency(), 125u);
 }
 
-TEST_F(CycleTest, MissingSampleChangesNothingAndIsLoggedEachTime)
+TEST_F(CycleTest, MissingSamplesHoldTheControllersAndAreLoggedOncePerRun)
 {
+  readSample(fullSample());
+  ASSERT_EQ(hw_->speed_scaling_combined_, 1.0);
   LogCapture log;
   hw_->read(ros::Time(1.0), ros::Duration(0.002));
   hw_->read(ros::Time(1.0), ros::Duration(0.002));
   EXPECT_EQ(log.at(ros::console::levels::Error),
-            std::vector<std::string>(2, "Could not get fresh data package from robot"));
-  EXPECT_EQ(hw_->runtime_state_, 1u);
-  EXPECT_EQ(hw_->pausing_state_, PausingState::RUNNING);
+            std::vector<std::string>{ "No fresh sample from the robot: no new joint targets go out and the scaled "
+                                      "controllers stand still until samples return" });
+  EXPECT_FALSE(hw_->sample_usable_);
+  EXPECT_EQ(hw_->runtime_state_, 2u);
+  EXPECT_EQ(hw_->pausing_state_, PausingState::PAUSED);
   EXPECT_EQ(hw_->speed_scaling_combined_, 0.0);
+
+  readSample(fullSample());
+  EXPECT_EQ(log.at(ros::console::levels::Info),
+            std::vector<std::string>{ "Samples from the robot are back after 2 cycles without one" });
+  EXPECT_TRUE(hw_->sample_usable_);
+  EXPECT_EQ(hw_->speed_scaling_combined_, 0.01);
+  EXPECT_EQ(hw_->pausing_state_, PausingState::RAMPUP);
+  EXPECT_EQ(log.at(ros::console::levels::Error).size(), 1u);
 }
 
 TEST_F(CycleTest, ReadCopiesEveryFieldToItsMember)
@@ -201,16 +213,13 @@ TEST_F(CycleTest, BitFieldsKeepOnlyTheirWidth)
   }
 }
 
-TEST_F(CycleTest, MissingFieldIsNamedAndLeavesLaterFieldsAndTheScalingAsTheyWere)
+TEST_F(CycleTest, MissingFieldIsNamedAndLeavesEveryFieldAndTheScalingAsTheyWere)
 {
   struct Case
   {
     const char* field;
-    bool earlier_fields_taken;
   };
-  const std::vector<Case> cases = { { "actual_q", false },
-                                    { "runtime_state", true },
-                                    { "tool_analog_input_types", true } };
+  const std::vector<Case> cases = { { "actual_q" }, { "runtime_state" }, { "tool_analog_input_types" } };
   for (const Case& c : cases)
   {
     restart();
@@ -232,9 +241,9 @@ TEST_F(CycleTest, MissingFieldIsNamedAndLeavesLaterFieldsAndTheScalingAsTheyWere
       EXPECT_EQ(std::string(e.what()),
                 std::string("Did not find '") + c.field + "' in data sent from robot. This should not happen!");
     }
-    EXPECT_EQ(hw_->target_speed_fraction_ == 0.5, c.earlier_fields_taken) << c.field;
-    // Later fields and the speed-scaling steps were not reached.
-    EXPECT_EQ(hw_->runtime_state_ == 4u, c.field == std::string("tool_analog_input_types")) << c.field;
+    // The sample is taken whole or not at all.
+    EXPECT_EQ(hw_->target_speed_fraction_, 0.0) << c.field;
+    EXPECT_EQ(hw_->runtime_state_, 1u) << c.field;
     EXPECT_EQ(hw_->speed_scaling_combined_, 0.3) << c.field;
     EXPECT_EQ(hw_->pausing_state_, PausingState::RUNNING) << c.field;
   }
@@ -330,12 +339,17 @@ TEST_F(CycleTest, SpeedScalingRampsUpAfterAPause)
     { "a stop after a pause keeps the pause until playing",
       { { PAUSED, 1.0, 1.0, P_PAUSED }, { STOPPED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
       1.0 },
-    { "a cycle without a sample changes nothing",
-      { { PAUSED, 1.0, 1.0, P_PAUSED },
-        { NO_SAMPLE, 0.0, 1.0, P_PAUSED },
+    { "a cycle without a sample holds the scaling at 0 and ramps up again after it",
+      { { PLAYING, 1.0, 1.0, P_RUNNING },
+        { NO_SAMPLE, 0.0, 0.0, P_PAUSED },
         { PLAYING, 1.0, 0.01, P_RAMPUP },
-        { NO_SAMPLE, 0.0, 0.01, P_RAMPUP },
-        { PLAYING, 1.0, 0.02, P_RAMPUP } },
+        { PLAYING, 1.0, 0.02, P_RAMPUP },
+        { NO_SAMPLE, 0.0, 0.0, P_PAUSED },
+        { PLAYING, 1.0, 0.01, P_RAMPUP } },
+      1.0 },
+    { "a cycle without a sample during a pause keeps the pause",
+      { { PAUSED, 1.0, 1.0, P_PAUSED }, { NO_SAMPLE, 0.0, 0.0, P_PAUSED }, { PAUSED, 1.0, 1.0, P_PAUSED },
+        { RESUMING, 1.0, 0.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
       1.0 },
   };
   for (const Case& c : cases)
@@ -369,6 +383,7 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     uint64_t joint_commands;
     uint64_t keepalives;
     bool reset_pending = false;
+    bool sample_usable = true;
   };
   const std::vector<Case> cases = {
     { PLAYING, true, true, 1, 0 },  { PAUSING, true, true, 1, 0 },  { PLAYING, true, false, 0, 1 },
@@ -377,6 +392,9 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     { PAUSED, true, false, 0, 0 },  { RESUMING, true, true, 0, 0 }, { 6, true, true, 0, 0 },
     // A program start that the controllers have not seen yet: their command is stale until the restart.
     { PLAYING, true, true, 0, 1, true }, { PLAYING, true, false, 0, 1, true },
+    // A cycle without a usable sample: the controllers worked on stale data.
+    { PLAYING, true, true, 0, 1, false, false }, { PAUSING, true, true, 0, 1, false, false },
+    { PLAYING, false, true, 0, 0, false, false },
   };
   for (const Case& c : cases)
   {
@@ -386,11 +404,13 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     hw_->robot_program_running_ = c.program_running;
     hw_->position_controller_running_ = c.position_controller;
     hw_->controller_reset_necessary_ = c.reset_pending;
+    hw_->sample_usable_ = c.sample_usable;
     hw_->joint_position_command_ = { 1, 2, 3, 4, 5, 6.5 };
     hw_->write(ros::Time(1.0), ros::Duration(0.002));
     const std::string row = "state " + std::to_string(c.runtime_state) + ", program " +
                             std::to_string(c.program_running) + ", position " + std::to_string(c.position_controller) +
-                            ", reset pending " + std::to_string(c.reset_pending);
+                            ", reset pending " + std::to_string(c.reset_pending) + ", usable sample " +
+                            std::to_string(c.sample_usable);
     EXPECT_EQ(driverScript().joint_commands, c.joint_commands) << row;
     EXPECT_EQ(driverScript().keepalives, c.keepalives) << row;
     if (c.joint_commands > 0)
@@ -552,4 +572,231 @@ TEST(ToolFrame, PoseBecomesATransformAndTheWrenchTurnsIntoTheToolFrame)
       EXPECT_NEAR(hw.fts_measurements_[i], c.tool_wrench[i], 1e-12) << c.name << ", element " << i;
     }
   }
+}
+
+TEST_F(CycleTest, SampleWithAValueTheNodeCannotUseCountsAsMissing)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case
+  {
+    const char* field;
+    kestrel_driver::rtde_interface::DataVariant value;
+    const char* shown;  // the value as the ERROR shows it
+  };
+  const std::vector<Case> cases = {
+    { "actual_q", vector6d_t{ 0, 0, nan, 0, 0, 0 }, "nan" },
+    { "actual_q", vector6d_t{ 0, 0, 0, 0, 0, -inf }, "-inf" },
+    { "actual_qd", vector6d_t{ inf, 0, 0, 0, 0, 0 }, "inf" },
+    { "speed_scaling", nan, "nan" },
+    { "speed_scaling", inf, "inf" },
+    { "target_speed_fraction", nan, "nan" },
+    { "actual_TCP_pose", vector6d_t{ nan, 0, 0, 0, 0, 0 }, "nan" },
+    // Too long to become a rotation: its length overflows.
+    { "actual_TCP_pose", vector6d_t{ 0, 0, 0, 1e200, 0, 0 }, "inf" },
+    { "actual_TCP_force", vector6d_t{ 0, 0, 0, 0, nan, 0 }, "nan" },
+    { "actual_TCP_force", vector6d_t{ 1e300, 1e300, 0, 0, 0, 0 }, "inf" },
+    { "tool_analog_input1", inf, "inf" },
+    // Published in single precision.
+    { "tool_temperature", 1e39, "1e+39" },
+    { "tool_analog_input0", -4e38, "-4e+38" },
+    { "standard_analog_input0", -1e300, "-1e+300" },
+  };
+  for (const Case& c : cases)
+  {
+    restart();
+    auto good = fullSample();
+    good->setData("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 });
+    readSample(std::move(good));
+    const geometry_msgs::TransformStamped transform = hw_->tcp_transform_;
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+    {
+      auto bad = fullSample();
+      bad->setData(c.field, c.value);
+      bad->setData("runtime_state", uint32_t(4));
+      readSample(std::move(bad));
+    }
+    EXPECT_FALSE(hw_->sample_usable_) << c.field;
+    EXPECT_EQ(hw_->joint_positions_, (vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 })) << c.field;
+    EXPECT_EQ(hw_->runtime_state_, 2u) << c.field;
+    EXPECT_EQ(hw_->tcp_transform_, transform) << c.field;
+    EXPECT_EQ(hw_->speed_scaling_combined_, 0.0) << c.field;
+    EXPECT_EQ(log.at(ros::console::levels::Error),
+              std::vector<std::string>{ std::string("A sample from the robot holds ") + c.shown + " in '" + c.field +
+                                        "': such samples are not used, no new joint targets go out and the scaled "
+                                        "controllers stand still until they are usable again" })
+        << c.field;
+
+    readSample(fullSample());
+    EXPECT_TRUE(hw_->sample_usable_) << c.field;
+    EXPECT_EQ(hw_->joint_positions_, vector6d_t{}) << c.field;
+    EXPECT_EQ(log.at(ros::console::levels::Info),
+              std::vector<std::string>{ "Samples from the robot are usable again after 3 unusable ones" })
+        << c.field;
+  }
+}
+
+TEST_F(CycleTest, FiniteSpeedsOutsideZeroToOneAreClamped)
+{
+  struct Case
+  {
+    double speed_scaling;
+    double slider;
+    double combined;
+  };
+  const std::vector<Case> cases = {
+    { 1e308, 1.0, 1.0 }, { 1e10, 0.5, 0.5 }, { -3.0, 1.0, 0.0 }, { 0.5, 7.0, 0.5 },
+    { 1.0, -1e-9, 0.0 }, { 0.25, 0.5, 0.125 },
+  };
+  for (const Case& c : cases)
+  {
+    restart();
+    auto sample = fullSample();
+    sample->setData("speed_scaling", c.speed_scaling);
+    sample->setData("target_speed_fraction", c.slider);
+    readSample(std::move(sample));
+    EXPECT_TRUE(hw_->sample_usable_) << c.speed_scaling << " x " << c.slider;
+    EXPECT_EQ(hw_->speed_scaling_combined_, c.combined) << c.speed_scaling << " x " << c.slider;
+    EXPECT_GE(hw_->speed_scaling_, 0.0);
+    EXPECT_LE(hw_->target_speed_fraction_, 1.0);
+  }
+}
+
+TEST_F(CycleTest, CommandThatNoFrameCarriesBecomesAKeepaliveWithOneError)
+{
+  hw_->joint_names_ = { "j1", "j2", "j3", "j4", "j5", "j6" };
+  hw_->runtime_state_ = 2;
+  hw_->robot_program_running_ = true;
+  hw_->position_controller_running_ = true;
+  hw_->sample_usable_ = true;
+  LogCapture log;
+  const std::vector<double> unsendable = { 1e4, std::nan(""), -2147.484, std::numeric_limits<double>::infinity() };
+  for (const double value : unsendable)
+  {
+    hw_->joint_position_command_ = { 0, 0, 0, value, 0, 0 };
+    hw_->write(ros::Time(1.0), ros::Duration(0.002));
+  }
+  EXPECT_EQ(driverScript().joint_commands, 0u);
+  EXPECT_EQ(driverScript().keepalives, unsendable.size());
+  EXPECT_EQ(log.at(ros::console::levels::Error),
+            std::vector<std::string>{ "The command 10000 for joint 'j4' does not fit a command frame: the robot gets "
+                                      "keep-alives instead until the commands fit again" });
+
+  hw_->joint_position_command_ = { 0, 0, 0, 2147.483, 0, 0 };
+  hw_->write(ros::Time(1.0), ros::Duration(0.002));
+  EXPECT_EQ(driverScript().joint_commands, 1u);
+  EXPECT_EQ(log.at(ros::console::levels::Info),
+            std::vector<std::string>{
+                "Joint commands fit a command frame again after 4 cycles that sent a keep-alive instead" });
+  EXPECT_EQ(hw_->robot_status_.getCommandLimit(), 2147.483647);
+}
+
+TEST(DoSwitch, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
+{
+  using Switch = std::pair<std::list<ControllerInfo>, std::list<ControllerInfo>>;  // start, stop
+  const ControllerInfo scaled = controller("scaled", { SCALED_POSITION });
+  const ControllerInfo plain = controller("plain", { POSITION });
+  const ControllerInfo scaling = controller("speed_scaling", {});
+  const ControllerInfo states = controller("states", { JOINT_STATE });
+  struct Case
+  {
+    const char* name;
+    std::vector<Switch> switches;
+    bool position_controller_running;
+  };
+  const std::vector<Case> cases = {
+    { "a later start of state controllers alone", { { { scaled }, {} }, { { scaling }, {} }, { { states }, {} } },
+      true },
+    { "stopping one of two position controllers", { { { scaled }, {} }, { { plain }, {} }, { {}, { scaled } } },
+      true },
+    { "stopping both", { { { scaled, plain }, {} }, { {}, { plain } }, { { states }, { scaled } } }, false },
+    { "a swap in one switch", { { { plain }, {} }, { { scaled }, { plain } } }, true },
+    { "a state controller stopped", { { { scaled, states }, {} }, { {}, { states } } }, true },
+    { "restarting a position controller", { { { scaled }, {} }, { { scaled }, { scaled } } }, true },
+    { "state controllers only", { { { states, scaling }, {} } }, false },
+  };
+  for (const Case& c : cases)
+  {
+    ExposedHardwareInterface hw;
+    for (const Switch& s : c.switches)
+    {
+      hw.doSwitch(s.first, s.second);
+    }
+    EXPECT_EQ(hw.position_controller_running_, c.position_controller_running) << c.name;
+  }
+}
+
+TEST(StopCause, IsNoneExactlyWhileTheProgramRunsAndNamesWhatEndedIt)
+{
+  using kestrel_controllers::RobotStopCause;
+  using kestrel_driver::ProgramObservation;
+  using kestrel_driver::ProgramStop;
+  const ProgramObservation running{ true, false, ProgramStop::NONE, true, false };
+  struct Case
+  {
+    const char* name;
+    std::vector<ProgramObservation> cycles;
+    RobotStopCause cause;
+  };
+  const std::vector<Case> cases = {
+    { "before the first program start", { { false, false, ProgramStop::NONE, true, false } },
+      RobotStopCause::PROGRAM_NOT_RUNNING },
+    { "running", { running }, RobotStopCause::NONE },
+    { "stopped on the robot", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false } },
+      RobotStopCause::PROGRAM_STOPPED },
+    { "command connection broken", { running, { false, false, ProgramStop::CONNECTION_LOST, true, false } },
+      RobotStopCause::COMMAND_CONNECTION_LOST },
+    { "the robot fell silent with the close", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, false, false } },
+      RobotStopCause::ROBOT_CONNECTION_LOST },
+    { "handed back, then the watchdog ended the program",
+      { running, { false, true, ProgramStop::NONE, true, false }, { false, true, ProgramStop::ENDED_ON_ROBOT, true, false } },
+      RobotStopCause::CONTROL_HANDED_BACK },
+    { "the robot is gone while the program is connected", { running, { true, false, ProgramStop::NONE, false, true } },
+      RobotStopCause::ROBOT_CONNECTION_LOST },
+    { "the robot answers again", { running, { true, false, ProgramStop::NONE, false, true }, running },
+      RobotStopCause::NONE },
+    { "a gone robot outranks the cause of the stop",
+      { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false },
+        { false, false, ProgramStop::ENDED_ON_ROBOT, false, true } },
+      RobotStopCause::ROBOT_CONNECTION_LOST },
+    { "the cause of the stop stays once the robot answers again",
+      { running, { false, false, ProgramStop::CONNECTION_LOST, true, false },
+        { false, false, ProgramStop::CONNECTION_LOST, false, true },
+        { false, false, ProgramStop::CONNECTION_LOST, true, false } },
+      RobotStopCause::COMMAND_CONNECTION_LOST },
+    { "a restart after a stop", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false }, running },
+      RobotStopCause::NONE },
+  };
+  for (const Case& c : cases)
+  {
+    kestrel_controllers::RobotStatus status;
+    kestrel_driver::StopCauseTracker tracker(status);
+    for (const ProgramObservation& cycle : c.cycles)
+    {
+      tracker.update(cycle);
+    }
+    EXPECT_EQ(status.getStopCause(), c.cause) << c.name;
+    EXPECT_EQ(status.isProgramRunning(), c.cause == RobotStopCause::NONE) << c.name;
+  }
+}
+
+TEST_F(CycleTest, ReadTellsTheRobotStatusWhatTheDriverSaw)
+{
+  using kestrel_controllers::RobotStopCause;
+  hw_->robot_program_running_ = true;
+  readSample(fullSample());
+  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::NONE);
+
+  // "hand_back_control" takes effect in the next cycle, before the controllers' update.
+  std_srvs::TriggerRequest request;
+  std_srvs::TriggerResponse response;
+  hw_->stopControl(request, response);
+  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::NONE);
+  readSample(fullSample());
+  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::CONTROL_HANDED_BACK);
+
+  driverScript().robot_unreachable = true;
+  readSample(fullSample());
+  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
 }

@@ -11,9 +11,12 @@ DriverScript& driverScript()
   return script;
 }
 
-std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& without)
+namespace
 {
-  std::unique_ptr<rtde_interface::DataPackage> sample(new rtde_interface::DataPackage);
+/// A sample of every field that the node reads but without.
+rtde_interface::DataPackage makeSample(const std::string& without)
+{
+  rtde_interface::DataPackage sample;
   const vector6d_t zeros{};
   const std::vector<std::pair<std::string, rtde_interface::DataVariant>> fields = {
     { "actual_q", zeros },
@@ -42,10 +45,18 @@ std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& witho
   {
     if (field.first != without)
     {
-      sample->setData(field.first, field.second);
+      sample.setData(field.first, field.second);
     }
   }
   return sample;
+}
+}  // namespace
+
+std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& without)
+{
+  // Full samples share one layout, as the driver's one package does, so the node finds their fields once.
+  static const rtde_interface::DataPackage full = makeSample("");
+  return std::make_unique<rtde_interface::DataPackage>(without.empty() ? full : makeSample(without));
 }
 
 namespace
@@ -144,6 +155,13 @@ const rtde_interface::DataPackage* KestrelDriver::getDataPackage()
 
 bool KestrelDriver::writeJointCommand(const vector6d_t& values)
 {
+  for (const double value : values)
+  {
+    if (!fitsCommandFrame(value))
+    {
+      return false;
+    }
+  }
   ++driverScript().joint_commands;
   driverScript().last_joint_command = values;
   return driverScript().send_result;
@@ -168,5 +186,15 @@ rtde_interface::RTDEWriter& KestrelDriver::getRTDEWriter()
 uint64_t KestrelDriver::getSkippedSamples() const
 {
   return 0;
+}
+
+ProgramStop KestrelDriver::getProgramStop() const
+{
+  return driverScript().program_stop;
+}
+
+bool KestrelDriver::isRobotUnreachable() const
+{
+  return driverScript().robot_unreachable;
 }
 }  // namespace kestrel_driver

@@ -27,6 +27,9 @@ struct DriverScript
   bool send_result = true;
   /// What getControlFrequency reports.
   uint32_t control_frequency = 500;
+  /// What getProgramStop and isRobotUnreachable report.
+  ProgramStop program_stop = ProgramStop::NONE;
+  bool robot_unreachable = false;
 
   /// The constructor's arguments, as the last KestrelDriver received them.
   std::string robot_ip, script_file, output_recipe_file, input_recipe_file, calibration_checksum;
@@ -37,7 +40,8 @@ struct DriverScript
   /// Number of KestrelDriver objects built.
   int constructions = 0;
 
-  /// Cyclic commands, counted without allocating so that benchmarks can use the stand-in.
+  /// Cyclic commands, counted without allocating so that benchmarks can use the stand-in; a joint command that
+  /// does not fit a frame is refused, as by the library, and not counted.
   uint64_t keepalives = 0;
   uint64_t joint_commands = 0;
   vector6d_t last_joint_command{};

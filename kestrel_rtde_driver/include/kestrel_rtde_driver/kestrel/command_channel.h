@@ -4,6 +4,7 @@
 #include <kestrel_rtde_driver/comm/socket_address.h>
 #include <kestrel_rtde_driver/comm/tcp_listener.h>
 #include <kestrel_rtde_driver/comm/tcp_socket.h>
+#include <kestrel_rtde_driver/kestrel/program_stop.h>
 #include <kestrel_rtde_driver/log_throttle.h>
 #include <kestrel_rtde_driver/priority_inheritance_mutex.h>
 #include <kestrel_rtde_driver/types.h>
@@ -37,11 +38,13 @@ public:
   /// The port that the robot has to connect to.
   uint16_t port() const;
 
-  /// One frame that makes the robot follow positions; false when not connected or a position is not a finite
-  /// number of micro-radians in int32 range.
+  /// One frame that makes the robot follow positions; false when not connected or a position does not fit a
+  /// frame (fitsCommandFrame).
   bool writeJointCommand(const vector6d_t& positions);
   /// One keep-alive frame; false when not connected.
   bool writeKeepalive();
+  /// How the connection last ended; set before the program-state report of that end.
+  ProgramStop lastStop() const;
 
   /// Whether the program is connected, or its connection closed less than within ago.
   bool programRanWithin(std::chrono::steady_clock::duration within) const;
@@ -57,7 +60,7 @@ private:
   /// The channel's thread: accepts, refuses and watches connections.
   void run();
   void acceptPending();
-  void closeConnection();
+  void closeConnection(ProgramStop stop);
   void report(bool program_running) const;
 
   comm::TcpListener listener_;
@@ -67,6 +70,10 @@ private:
   PriorityInheritanceMutex mutex_;
   comm::TcpSocket connection_;
   int wake_fd_;
+  /// A frame could not be sent or the node dropped the program: the end that follows is a lost connection, not the
+  /// robot's doing.
+  std::atomic<bool> send_failed_;
+  std::atomic<ProgramStop> last_stop_;
   std::atomic<bool> stop_;
   /// Whether a program is connected, and since when it is not (steady clock, ns).
   std::atomic<bool> connected_;

@@ -2,6 +2,8 @@
 #define KESTREL_RTDE_DRIVER_KESTREL_KESTREL_DRIVER_H
 
 #include <kestrel_rtde_driver/exceptions.h>
+#include <kestrel_rtde_driver/kestrel/joint_command_range.h>
+#include <kestrel_rtde_driver/kestrel/program_stop.h>
 #include <kestrel_rtde_driver/kestrel/tool_communication.h>
 #include <kestrel_rtde_driver/rtde/data_package.h>
 #include <kestrel_rtde_driver/rtde/required_field.h>
@@ -49,7 +51,8 @@ public:
   /// the robot's recipe unusable.
   const rtde_interface::DataPackage* getDataPackage();
 
-  /// Sends joint position targets; false when no control program is connected.
+  /// Sends joint position targets; false when no control program is connected or a target does not fit a
+  /// command frame (fitsCommandFrame): then nothing is sent.
   bool writeJointCommand(const vector6d_t& values);
   /// Sends a keep-alive; false when no control program is connected.
   bool writeKeepalive();
@@ -62,6 +65,11 @@ public:
 
   /// Samples that arrived but were overtaken by a newer one before getDataPackage took them.
   uint64_t getSkippedSamples() const;
+
+  /// How the control program's connection last ended; within the program-state callback's false, that end.
+  ProgramStop getProgramStop() const;
+  /// True when the RTDE connection is down and an attempt to bring it back has failed: the robot is gone.
+  bool isRobotUnreachable() const;
 
 private:
   class Impl;

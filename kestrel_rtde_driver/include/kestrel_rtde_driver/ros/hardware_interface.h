@@ -4,8 +4,12 @@
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
 #include <kestrel_rtde_driver/ros/cycle_publisher.h>
 #include <kestrel_rtde_driver/ros/cycle_topic.h>
+#include <kestrel_rtde_driver/ros/fault_episode.h>
+#include <kestrel_rtde_driver/ros/robot_sample.h>
+#include <kestrel_rtde_driver/ros/stop_cause_tracker.h>
 #include <kestrel_rtde_driver/types.h>
 
+#include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/scaled_joint_command_interface.h>
 #include <kestrel_controllers/speed_scaling_interface.h>
 #include <kestrel_rtde_msgs/SetSpeedSlider.h>
@@ -27,9 +31,11 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,15 +57,18 @@ public:
 
   /// Reads the parameters, connects to the robot, registers the handles and opens the ROS endpoints.
   bool init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh) override;
-  /// Waits for the next robot sample, takes its fields, publishes the status and updates the speed scaling.
+  /// Waits for the next robot sample, takes its fields, publishes the status and updates the speed scaling. A cycle
+  /// without a fresh, usable sample changes no state that controllers see but the speed scaling, which it holds
+  /// at 0 (so scaled controllers stand still) until samples return and it ramps up as after a pause.
   void read(const ros::Time& time, const ros::Duration& period) override;
-  /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; then hands the
-  /// messages that read prepared to the publishing thread.
+  /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; a keep-alive
+  /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame. Then hands
+  /// the messages that read prepared to the publishing thread.
   void write(const ros::Time& time, const ros::Duration& period) override;
   /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
   bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                      const std::list<hardware_interface::ControllerInfo>& stop_list) override;
-  /// Notes whether the controllers being started command joint positions.
+  /// Notes which running controllers command joint positions, after the stops and starts of the switch.
   void doSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                 const std::list<hardware_interface::ControllerInfo>& stop_list) override;
 
@@ -73,14 +82,17 @@ public:
   bool shouldResetControllers();
 
 protected:
-  /// Copies one field of the sample into data; throws std::runtime_error when the field is missing.
+  /// Copies one field of the sample, by its place in the fields that read takes, into data; throws
+  /// std::runtime_error when the field is missing.
   template <typename T>
-  void readData(const rtde_interface::DataPackage* data_pkg, const std::string& var_name,
-                T& data);
+  void readData(const rtde_interface::DataPackage& data_pkg, size_t field, T& data);
   /// As readData, for a field of type T taken as its low N bits.
   template <typename T, size_t N>
-  void readBitsetData(const rtde_interface::DataPackage* data_pkg, const std::string& var_name,
-                      std::bitset<N>& data);
+  void readBitsetData(const rtde_interface::DataPackage& data_pkg, size_t field, std::bitset<N>& data);
+  /// Throws the std::runtime_error of a missing field.
+  [[noreturn]] void missingField(size_t field);
+  /// Finds the fields that read takes in the package, unless its layout is the one they were found in.
+  void findFields(const rtde_interface::DataPackage& data_pkg);
 
   /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose.
   void transformForceTorque();
@@ -95,6 +107,19 @@ protected:
   void publishToolData();
   /// write's command: the joint targets or a keep-alive.
   void sendCommand();
+
+  /// Takes every field of the sample; throws as readData does.
+  void readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample);
+  /// Makes a usable sample the current state.
+  void takeSample(const RobotSample& sample);
+  /// Tells the robot status what this cycle's read learnt of the program and the robot.
+  void updateRobotStatus(bool sample_arrived);
+  /// A cycle without a usable sample: the scaled controllers stand still and ramp up once samples return.
+  void holdControllers();
+  /// Runs the speed-scaling ramp on this cycle's sample.
+  void updateSpeedScaling();
+  /// True when every joint command fits a command frame; one ERROR when a run of unsendable commands starts.
+  bool commandSendable();
 
   /// "hand_back_control": stops sending commands until the robot program starts again.
   bool stopControl(std_srvs::TriggerRequest& req, std_srvs::TriggerResponse& res);
@@ -171,6 +196,9 @@ protected:
   std::vector<std::string> joint_names_;
   /// The thread that publishes the loop's topics, woken once per cycle after its command.
   CyclePublisher cycle_publisher_;
+  /// Where each field that read takes is in the sample package, and the package layout they were found in.
+  std::vector<rtde_interface::DataPackage::Index> field_indices_;
+  uint64_t fields_layout_ = 0;
   /// Publisher of "/tf".
   std::unique_ptr<CycleTopic<tf2_msgs::TFMessage>> tcp_pose_pub_;
   /// Publisher of "io_states".
@@ -201,6 +229,25 @@ protected:
   bool controllers_initialized_;
   /// The robot's address.
   std::string robot_ip_;
+
+  /// Whether the robot program runs and why not, for controllers through the scaled joint handles.
+  kestrel_controllers::RobotStatus robot_status_;
+  /// Keeps robot_status_ up to date from the control loop's view of the program and the robot.
+  StopCauseTracker stop_causes_;
+  /// "hand_back_control" ended the node's control; cleared when the program starts again.
+  std::atomic<bool> handed_back_;
+  /// When the last sample arrived, usable or not: a robot silent for longer counts as gone.
+  std::chrono::steady_clock::time_point last_sample_arrival_;
+  /// This cycle's read took a fresh, usable sample: only then may write send a new target.
+  bool sample_usable_;
+  /// Names of the running controllers that claim a position interface.
+  std::set<std::string> position_controllers_;
+  /// A run of cycles without a sample.
+  FaultEpisode missing_samples_;
+  /// A run of samples that hold a value the node cannot use.
+  FaultEpisode unusable_samples_;
+  /// A run of cycles whose joint command no frame can carry.
+  FaultEpisode unsendable_commands_;
 
 private:
   /// The driver for a callback thread, or null while init has not yet built it.

@@ -5,6 +5,7 @@
 
 #include <boost/variant.hpp>
 
+#include <atomic>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -113,12 +114,28 @@ public:
     return values_.size();
   }
 
+  /// Names the fields and their order: it changes whenever a field is added, and packages made apart never
+  /// share one, so indices found in a package hold for every package of the same layout (copies included).
+  uint64_t layout() const
+  {
+    return layout_;
+  }
+
 private:
+  static uint64_t newLayout()
+  {
+    static std::atomic<uint64_t> last{ 0 };
+    return ++last;
+  }
+
   void add(const std::string& name, const DataVariant& val)
   {
     indices_.emplace(name, values_.size());
     values_.push_back(val);
+    layout_ = newLayout();
   }
+
+  uint64_t layout_ = newLayout();
 
   std::unordered_map<std::string, Index> indices_;
   std::vector<DataVariant> values_;

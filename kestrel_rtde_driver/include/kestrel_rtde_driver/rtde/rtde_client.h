@@ -56,6 +56,8 @@ public:
   void setConnectionEvents(ConnectionEvents events);
   /// Samples that a newer one overtook before getDataPackage took them.
   uint64_t skippedSamples() const;
+  /// True from a failed attempt to reconnect a lost connection until a session is up again.
+  bool robotUnreachable() const;
 
   /// The controller version of the first connection.
   const ControllerVersion& controllerVersion() const;
@@ -89,6 +91,7 @@ private:
   /// True while session_ belongs to the reading thread; false while the client's thread replaces it.
   std::atomic<bool> up_;
   std::atomic<uint64_t> skipped_;
+  std::atomic<bool> unreachable_;
   /// The package that getDataPackage fills; the reading thread's.
   DataPackage sample_;
   /// When the reading thread last took a valid sample.

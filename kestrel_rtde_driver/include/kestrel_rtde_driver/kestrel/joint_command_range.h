@@ -1,0 +1,24 @@
+#ifndef KESTREL_RTDE_DRIVER_KESTREL_JOINT_COMMAND_RANGE_H
+#define KESTREL_RTDE_DRIVER_KESTREL_JOINT_COMMAND_RANGE_H
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kestrel_driver
+{
+/// A command frame carries each joint target as a whole number of micro-radians.
+constexpr double MICRO_RADIANS_PER_RADIAN = 1e6;
+
+/// The largest joint target magnitude, in radians, that a command frame can carry (int32 micro-radians).
+constexpr double JOINT_COMMAND_LIMIT = std::numeric_limits<int32_t>::max() / MICRO_RADIANS_PER_RADIAN;
+
+/// True when a command frame can carry the target: finite and within the int32 range once in micro-radians.
+inline bool fitsCommandFrame(const double radians)
+{
+  // Written so that a NaN fails the test.
+  return std::fabs(std::round(radians * MICRO_RADIANS_PER_RADIAN)) <= std::numeric_limits<int32_t>::max();
+}
+}  // namespace kestrel_driver
+
+#endif

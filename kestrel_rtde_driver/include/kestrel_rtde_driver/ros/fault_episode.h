@@ -1,0 +1,33 @@
+#ifndef KESTREL_RTDE_DRIVER_ROS_FAULT_EPISODE_H
+#define KESTREL_RTDE_DRIVER_ROS_FAULT_EPISODE_H
+
+#include <cstdint>
+
+namespace kestrel_driver
+{
+/// A run of cycles with the same fault, told twice rather than once per cycle: the caller logs what went wrong
+/// when the run starts, and end() logs its length when it is over.
+class FaultEpisode
+{
+public:
+  /// end() logs "<recovered> after N <unit>" at INFO.
+  FaultEpisode(const char* recovered, const char* unit);
+
+  /// Counts one faulty cycle; true for the first of a run.
+  bool count();
+  /// Ends the run, if there is one; logs nothing and costs nothing otherwise.
+  void end();
+  /// True while a run lasts.
+  bool active() const
+  {
+    return cycles_ > 0;
+  }
+
+private:
+  const char* recovered_;
+  const char* unit_;
+  uint64_t cycles_ = 0;
+};
+}  // namespace kestrel_driver
+
+#endif
