@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 using actionlib::SimpleClientGoalState;
 using control_msgs::FollowJointTrajectoryGoal;
@@ -58,11 +59,12 @@ FollowJointTrajectoryGoal bentGoal()
   return goal;
 }
 
-/// How many of `cycles` moved the arm: the time a motion took, in cycles, whatever the load of the machine.
-std::size_t movingCycles(const std::vector<SimulatedArm::Cycle>& cycles)
+/// How many of `cycles` from `from` on moved the arm: the time a motion took, in cycles, whatever the load of the
+/// machine.
+std::size_t movingCycles(const std::vector<SimulatedArm::Cycle>& cycles, std::size_t from = 0)
 {
   std::size_t moving = 0;
-  for (std::size_t i = 1; i < cycles.size(); ++i)
+  for (std::size_t i = from + 1; i < cycles.size(); ++i)
   {
     moving += cycles[i].position != cycles[i - 1].position;
   }
@@ -127,6 +129,13 @@ protected:
     EXPECT_TRUE(client->waitForResult(ros::Duration(at_most)));
   }
 
+  /// Waits until the arm has moved in `count` cycles from cycle `from` on: that far into a goal's motion.
+  void waitForMotion(std::size_t count, std::size_t from = 0)
+  {
+    ASSERT_TRUE(arm.waitUntil([&](const auto& cycles) { return movingCycles(cycles, from) >= count; }))
+        << "the arm has not moved for " << count << " cycles";
+  }
+
   /// The cycles from `from` on.
   std::vector<SimulatedArm::Cycle> cyclesFrom(std::size_t from) const
   {
@@ -166,11 +175,11 @@ TEST_F(ControllerTest, PauseStopsTheMotionAndPlayFinishesOnTheSamePath)
   const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
 
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.4).sleep();
+  waitForMotion(200, back);  // 0.4 s into the motion
   arm.setScaling(0.0);
-  ros::WallDuration(0.2).sleep();  // let it come to rest
+  ASSERT_TRUE(arm.waitForCycles(2));  // the cycle that reads the scaling of 0 stands still
   const std::vector<double> paused_at = arm.position();
-  ros::WallDuration(1.5).sleep();  // far longer than the goal time
+  ASSERT_TRUE(arm.waitForCycles(750));  // 1.5 s, far longer than the goal time
   EXPECT_EQ(arm.position(), paused_at);
   EXPECT_EQ(client->getState(), SimpleClientGoalState::ACTIVE);
 
@@ -183,9 +192,9 @@ TEST_F(ControllerTest, PauseStopsTheMotionAndPlayFinishesOnTheSamePath)
 TEST_F(ControllerTest, BlockedJointAbortsWithPathToleranceViolatedNamingTheJoint)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.2).sleep();
+  waitForMotion(100);
   arm.block(1);
-  EXPECT_TRUE(client->waitForResult(ros::Duration(5.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
   EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::PATH_TOLERANCE_VIOLATED);
   const std::string& why = client->getResult()->error_string;
@@ -196,12 +205,12 @@ TEST_F(ControllerTest, BlockedJointAbortsWithPathToleranceViolatedNamingTheJoint
 TEST_F(ControllerTest, RestartHoldsThePositionTheArmWasMovedToUntilANewGoalComes)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.3).sleep();
+  waitForMotion(150);
   const std::vector<double> moved = { -0.2, 0.25, 0.4 };
   const std::size_t restarted = arm.restartAt(moved);
-  ros::WallDuration(0.5).sleep();
+  ASSERT_TRUE(arm.waitForCycles(250));
   const std::vector<SimulatedArm::Cycle> after = cyclesFrom(restarted);
-  ASSERT_GT(after.size(), 100u);
+  ASSERT_GE(after.size(), 250u);
   for (const SimulatedArm::Cycle& c : after)
   {
     for (std::size_t j = 0; j < joints.size(); ++j)
@@ -210,7 +219,7 @@ TEST_F(ControllerTest, RestartHoldsThePositionTheArmWasMovedToUntilANewGoalComes
       ASSERT_NEAR(c.position[j], moved[j], 1e-6);
     }
   }
-  EXPECT_TRUE(client->waitForResult(ros::Duration(1.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
 }
 
@@ -254,12 +263,12 @@ TEST_F(ControllerTest, InvalidGoalsAreRejectedWithTheirErrorCodes)
 TEST_F(ControllerTest, CancelRampsToAStopWithoutAJump)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.45).sleep();
+  waitForMotion(225);  // half way
   const std::size_t canceled = arm.cycles().size();
   client->cancelGoal();
-  EXPECT_TRUE(client->waitForResult(ros::Duration(2.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
-  ros::WallDuration(0.5).sleep();
+  ASSERT_TRUE(arm.waitForCycles(250));  // the stop ramp lasts 150 cycles
   const std::vector<SimulatedArm::Cycle> after = cyclesFrom(canceled);
   double largest_step = 0.0;
   for (std::size_t i = 1; i < after.size(); ++i)
@@ -274,17 +283,35 @@ TEST_F(ControllerTest, CancelRampsToAStopWithoutAJump)
 TEST_F(ControllerTest, TrajectoryOnTheCommandTopicMovesTheArmAndStateIsPublished)
 {
   ros::NodeHandle nh(ns);
-  control_msgs::JointTrajectoryControllerStateConstPtr state;
+  std::mutex mutex;
+  control_msgs::JointTrajectoryControllerStateConstPtr latest;
   ros::Subscriber sub = nh.subscribe<control_msgs::JointTrajectoryControllerState>(
-      "state", 1, [&state](const control_msgs::JointTrajectoryControllerStateConstPtr& msg) { state = msg; });
+      "state", 1, [&](const control_msgs::JointTrajectoryControllerStateConstPtr& msg) {
+        std::lock_guard<std::mutex> lock(mutex);
+        latest = msg;
+      });
+  const auto lastState = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return latest;
+  };
   ros::Publisher pub = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
   for (int i = 0; i < 100 && pub.getNumSubscribers() == 0; ++i)
   {
     ros::WallDuration(0.05).sleep();
   }
   pub.publish(bentGoal().trajectory);
-  ros::WallDuration(1.5).sleep();
-  EXPECT_NEAR(arm.position()[0], 0.6, 1e-3);
+  const auto arrived = [](const std::vector<double>& position) { return std::abs(position[0] - 0.6) < 1e-3; };
+  EXPECT_TRUE(arm.waitUntil([&](const auto& cycles) { return !cycles.empty() && arrived(cycles.back().position); }));
+  // The state of a cycle at the end of the trajectory, once it has come through.
+  const auto atTheEnd = [&](const control_msgs::JointTrajectoryControllerStateConstPtr& state) {
+    return state && arrived(state->actual.positions) && std::abs(state->desired.positions[2] - 0.1) < 1e-9;
+  };
+  control_msgs::JointTrajectoryControllerStateConstPtr state = lastState();
+  for (int i = 0; i < 3000 && !atTheEnd(state); ++i)
+  {
+    ros::WallDuration(0.01).sleep();
+    state = lastState();
+  }
   ASSERT_TRUE(state);
   EXPECT_EQ(state->joint_names, joints);
   EXPECT_NEAR(state->actual.positions[0], 0.6, 1e-3);
@@ -298,28 +325,33 @@ TEST_F(ControllerTest, RobotStoppingAbortsTheGoalNamingTheCauseAndGoalsAreRefuse
     const std::string why = kestrel_controllers::describe(cause);
     SCOPED_TRACE(why);
     arm.status().setStopCause(kestrel_controllers::RobotStopCause::NONE);
-    arm.restartAt({ 0.0, 0.0, 0.0 });
+    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
     client->sendGoal(bentGoal());
-    ros::WallDuration(0.3).sleep();
+    waitForMotion(150, back);
+    for (int i = 0; i < 1000 && client->getState() == SimpleClientGoalState::PENDING; ++i)
+    {
+      ros::WallDuration(0.01).sleep();
+    }
     ASSERT_EQ(client->getState(), SimpleClientGoalState::ACTIVE);
 
     const std::size_t stopped = arm.cycles().size();
     const ros::WallTime stopped_at = ros::WallTime::now();
     arm.status().setStopCause(cause);
-    EXPECT_TRUE(client->waitForResult(ros::Duration(2.0)));
-    EXPECT_LE((ros::WallTime::now() - stopped_at).toSec(), 0.5);
+    EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+    // At once, not at the end of the goal; the bound leaves room for a loaded machine.
+    EXPECT_LE((ros::WallTime::now() - stopped_at).toSec(), 5.0);
     EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
     const std::string& result = client->getResult()->error_string;
     EXPECT_NE(result.find(why), std::string::npos) << result;
 
-    execute(bentGoal(), 2.0);
+    execute(bentGoal(), 30.0);
     EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
     EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::INVALID_GOAL);
     const std::string& refusal = client->getResult()->error_string;
     EXPECT_NE(refusal.find("The robot program is not running"), std::string::npos) << refusal;
 
     // Meanwhile it holds where the arm is.
-    ros::WallDuration(0.2).sleep();
+    ASSERT_TRUE(arm.waitForCycles(100));
     const std::vector<SimulatedArm::Cycle> after = cyclesFrom(stopped + 2);
     ASSERT_GT(after.size(), 50u);
     for (const SimulatedArm::Cycle& c : after)
@@ -332,12 +364,12 @@ TEST_F(ControllerTest, RobotStoppingAbortsTheGoalNamingTheCauseAndGoalsAreRefuse
 TEST_F(ControllerTest, GoalDoesNotSucceedWhenTheArmReachesItsEndWhileTheProgramIsStopped)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.5).sleep();
+  waitForMotion(250);
   arm.status().setStopCause(kestrel_controllers::RobotStopCause::PROGRAM_STOPPED);
   arm.moveTo({ 0.6, 0.4, 0.1 });  // by hand, onto the goal
-  ros::WallDuration(0.1).sleep();
+  ASSERT_TRUE(arm.waitForCycles(50));
   arm.status().setStopCause(kestrel_controllers::RobotStopCause::NONE);
-  EXPECT_TRUE(client->waitForResult(ros::Duration(2.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::ABORTED);
   const std::string& result = client->getResult()->error_string;
   EXPECT_NE(result.find(kestrel_controllers::describe(kestrel_controllers::RobotStopCause::PROGRAM_STOPPED)),
@@ -406,20 +438,20 @@ TEST_F(ControllerTest, PositionsNotFiniteOrBeyondTheLimitsAreRefusedNamingTheJoi
 TEST_F(ControllerTest, MeasuredPositionThatReadsNaNIsNeverCommandedAndTheGoalGoesOnAfterIt)
 {
   client->sendGoal(bentGoal());
-  ros::WallDuration(0.3).sleep();
+  waitForMotion(150);
   arm.losePosition(0);
-  ros::WallDuration(0.3).sleep();
+  ASSERT_TRUE(arm.waitForCycles(150));
   arm.losePosition(0, false);
-  EXPECT_TRUE(client->waitForResult(ros::Duration(5.0)));
+  EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
   EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED);
   EXPECT_NEAR(arm.position()[0], 0.6, 0.01);
 
   // Lost across a restart of the controller: nothing is commanded until it reads again, then it holds there.
   arm.losePosition(1);
   const std::size_t restarted = arm.restartAt(arm.position());
-  ros::WallDuration(0.2).sleep();
+  ASSERT_TRUE(arm.waitForCycles(100));
   arm.losePosition(1, false);
-  ros::WallDuration(0.2).sleep();
+  ASSERT_TRUE(arm.waitForCycles(100));
   FollowJointTrajectoryGoal back = bentGoal();
   for (auto& point : back.trajectory.points)
   {

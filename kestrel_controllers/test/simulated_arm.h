@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -120,6 +122,21 @@ public:
     return cycles_;
   }
 
+  /// Waits until `done` holds for the cycles recorded so far, checking after every cycle; false when it still does
+  /// not after `timeout` seconds. Tests wait for cycles, not for time, so that a loaded machine only slows them.
+  bool waitUntil(const std::function<bool(const std::vector<Cycle>&)>& done, double timeout = 30.0) const
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cycled_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return done(cycles_); });
+  }
+
+  /// Waits until `count` cycles more than now have run; false after `timeout` seconds.
+  bool waitForCycles(std::size_t count, double timeout = 30.0) const
+  {
+    const std::size_t until = cycles().size() + count;
+    return waitUntil([until](const std::vector<Cycle>& cycles) { return cycles.size() >= until; }, timeout);
+  }
+
   /// The measured positions now.
   std::vector<double> position() const
   {
@@ -163,6 +180,7 @@ private:
         }
         cycles_.push_back({ position_, command_ });
       }
+      cycled_.notify_all();
       next += period;
       std::this_thread::sleep_until(next);
     }
@@ -177,6 +195,7 @@ private:
   kestrel_controllers::SpeedScalingInterface speed_;
   controller_interface::ControllerBase* controller_ = nullptr;
   mutable std::mutex mutex_;
+  mutable std::condition_variable cycled_;
   std::vector<Cycle> cycles_;
   std::atomic<bool> running_{ true };
   std::thread loop_;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <std_msgs/Float64.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -28,6 +30,16 @@ public:
     for (int i = 0; i < 100 && subscriber_.getNumPublishers() == 0; ++i)
     {
       ros::WallDuration(0.05).sleep();
+    }
+  }
+
+  /// Waits up to 30 s until `count` values have come.
+  void waitFor(std::size_t count) const
+  {
+    const ros::WallTime give_up = ros::WallTime::now() + ros::WallDuration(30.0);
+    while (values().size() < count && ros::WallTime::now() < give_up)
+    {
+      ros::WallDuration(0.001).sleep();
     }
   }
 
@@ -67,16 +79,33 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   EXPECT_TRUE(claims[0].resources.empty());
 
   topic.waitForPublisher();
-  arm.run(controller);
-  ros::WallDuration(1.0).sleep();
-  arm.setScaling(0.0);
-  ros::WallDuration(0.2).sleep();
+
+  // 1.2 s at 500 Hz on the loop's clock, the scaling dropping to 0 after 1 s. A message is due every tenth cycle;
+  // before each due cycle the test waits until the previous message has arrived, so the publisher's thread is free
+  // again however loaded the machine is, and a busy lock only ever delays a message by a cycle or two.
+  const ros::Time start(100.0);
+  ASSERT_TRUE(controller.startRequest(start));
+  for (int i = 0; i <= 600; ++i)
+  {
+    if (i % 10 == 0)
+    {
+      topic.waitFor(i / 10);
+    }
+    if (i == 500)
+    {
+      arm.setScaling(0.0);
+    }
+    if (i < 600)
+    {
+      controller.updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
+    }
+  }
+  ros::WallDuration(0.1).sleep();  // room for a message too many
 
   const std::vector<double> received = topic.values();
-  ASSERT_FALSE(received.empty());
-  EXPECT_EQ(received.front(), 0.42);
-  EXPECT_EQ(received.back(), 0.0);
-  EXPECT_NEAR(received.size(), 60, 10);  // 1.2 s at 50 Hz
+  ASSERT_EQ(received.size(), 60u);
+  EXPECT_EQ(std::count(received.begin(), received.begin() + 50, 0.42), 50);
+  EXPECT_EQ(std::count(received.begin() + 50, received.end(), 0.0), 10);
 }
 
 TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
@@ -92,12 +121,25 @@ TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
   controller_interface::ControllerBase::ClaimedResources claims;
   ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
   topic.waitForPublisher();
-  arm.run(controller);
-  ros::WallDuration(0.3).sleep();
-  arm.setScaling(0.7);
-  ros::WallDuration(0.2).sleep();
-  arm.setScaling(std::numeric_limits<double>::infinity());
-  ros::WallDuration(0.2).sleep();
+
+  // Phases of 0.2 s at 500 Hz on the loop's clock: NaN, 0.7, infinity, 0.7 again. After each finite phase the test
+  // waits for its message, which also comes after anything the phases before it might have published.
+  const ros::Time start(100.0);
+  ASSERT_TRUE(controller.startRequest(start));
+  int cycle = 0;
+  for (double scaling : { std::numeric_limits<double>::quiet_NaN(), 0.7, std::numeric_limits<double>::infinity(), 0.7 })
+  {
+    arm.setScaling(scaling);
+    const std::size_t before = topic.values().size();
+    for (int i = 0; i < 100; ++i, ++cycle)
+    {
+      controller.updateRequest(start + ros::Duration(0.002 * cycle), ros::Duration(0.002));
+    }
+    if (std::isfinite(scaling))
+    {
+      topic.waitFor(before + 1);
+    }
+  }
 
   const std::vector<double> received = topic.values();
   ASSERT_FALSE(received.empty());

@@ -422,7 +422,8 @@ TEST_F(Conformance, WatchdogEndsTheProgramExceptWhilePaused)
   }
   EXPECT_EQ("ok true", dash("program_running"));
   ASSERT_EQ("ok pausing", dash("pause"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(dashboardState(4));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // longer than the watchdog
   EXPECT_EQ("ok 4", dash("runtime_state"));
   ASSERT_EQ("ok resuming", dash("play"));
   // Samples from before the pause still wait in the socket.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -65,6 +66,31 @@ public:
   {
     return connections_;
   }
+  /// Waits until `count` lines have had their response, delay included; false after 10 s.
+  bool waitHandled(int count) const
+  {
+    for (int i = 0; i < 10000 && handled_ < count; ++i)
+    {
+      std::this_thread::sleep_for(1ms);
+    }
+    return handled_ >= count;
+  }
+  /// Waits until the robot has received `line`; false after 10 s.
+  bool waitForLine(const std::string& line)
+  {
+    for (int i = 0; i < 10000; ++i)
+    {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::find(lines_.begin(), lines_.end(), line) != lines_.end())
+        {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
 
 private:
   void run()
@@ -112,6 +138,7 @@ private:
         {
           socket.sendAll(reinterpret_cast<const uint8_t*>(response.text.data()), response.text.size(), 1s);
         }
+        ++handled_;
       }
     }
   }
@@ -121,6 +148,7 @@ private:
   std::mutex mutex_;
   std::vector<std::string> lines_;
   std::atomic<int> connections_{ 0 };
+  std::atomic<int> handled_{ 0 };
   std::atomic<bool> stop_{ false };
   std::thread thread_;
 };
@@ -199,10 +227,10 @@ TEST(DashboardClient, ALateAnswerIsNeverTakenForTheNextOne)
   DashboardClient client(robot.address(), 200ms);
   const auto start = std::chrono::steady_clock::now();
   const DashboardReply slow = client.request("slow");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "gives up at its time-out";
   EXPECT_FALSE(slow.answered);
   EXPECT_EQ("the robot did not answer \"slow\" within 0.2 s", slow.text);
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(robot.waitHandled(1)) << "the late answer went out";
   EXPECT_EQ("ok fast", client.request("fast").text);
   EXPECT_EQ(2, robot.connections()) << "the time-out closes the connection";
 }
@@ -212,12 +240,14 @@ TEST(DashboardClient, ARequestBehindASilentOneIsServedWithinItsOwnTimeOut)
   ScriptedDashboard robot("127.0.22.13", [](const std::string& line) {
     return line == "hang" ? Response{ Response::Kind::SILENT } : echo(line);
   });
-  DashboardClient client(robot.address(), 300ms);
+  DashboardClient client(robot.address(), 1000ms);
   auto hung = std::async(std::launch::async, [&] { return client.request("hang"); });
-  std::this_thread::sleep_for(100ms);
-  const auto start = std::chrono::steady_clock::now();
+  // Half of the silent request's time-out later: the one behind it then has half of its own left for a new
+  // connection and the answer, room enough on a loaded machine.
+  ASSERT_TRUE(robot.waitForLine("hang"));
+  std::this_thread::sleep_for(500ms);
   const DashboardReply behind = client.request("play");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+  // Not served within its own time-out, it would be answered "did not answer" or "not sent".
   EXPECT_EQ("ok play", behind.text) << "sent on a new connection once the silent request gave up";
   EXPECT_FALSE(hung.get().answered);
   EXPECT_EQ((std::vector<std::string>{ "hang", "play" }), robot.lines());

@@ -196,7 +196,8 @@ TEST(RtdeStream, reconnectsWhenTheRobotFallsSilent)
 {
   Connection c("127.0.5.56");
   const auto before = Clock::now();
-  while (!c.robot.waitForStreams(2, 0ms) && Clock::now() - before < 3s)
+  // Silent for a second, then a reconnect every half second: 15 s leaves room for a loaded machine.
+  while (!c.robot.waitForStreams(2, 0ms) && Clock::now() - before < 15s)
   {
     EXPECT_FALSE(c.driver->getDataPackage());
   }

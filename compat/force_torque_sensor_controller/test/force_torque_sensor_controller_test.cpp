@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,31 +66,49 @@ TEST(ForceTorqueSensorControllerTest, PublishesEachSensorOnItsNameInItsFrameAtTh
     ros::WallDuration(0.05).sleep();
   }
 
-  // Half a second at 500 Hz.
-  const ros::Time start(50.0);
-  ASSERT_TRUE(publishing->startRequest(start));
-  for (int i = 0; i < 250; ++i)
-  {
-    publishing->updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
-    ros::WallDuration(0.001).sleep();
-  }
   const auto fewest = [&] {
     std::lock_guard<std::mutex> lock(mutex);
     return std::min(received["wrench"].size(), received["wrist"].size());
   };
-  for (int i = 0; i < 100 && fewest() < 5; ++i)
+  // Until the previous message of each sensor has arrived, or for a while if one was skipped (see below).
+  std::size_t arrived = 0;
+  const auto awaitNext = [&] {
+    const ros::WallTime give_up = ros::WallTime::now() + ros::WallDuration(2.0);
+    while (fewest() <= arrived && ros::WallTime::now() < give_up)
+    {
+      ros::WallDuration(0.001).sleep();
+    }
+    arrived = fewest();
+  };
+  // Half a second at 500 Hz. A message is due every 50th cycle; before each due cycle the test waits until the
+  // previous ones have arrived, so the publishers' threads are free again however loaded the machine is.
+  const ros::Time start(50.0);
+  ASSERT_TRUE(publishing->startRequest(start));
+  for (int i = 0; i < 250; ++i)
   {
-    ros::WallDuration(0.05).sleep();
+    if (i > 0 && i % 50 == 0)
+    {
+      awaitNext();
+    }
+    publishing->updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
   }
+  awaitNext();
 
   std::lock_guard<std::mutex> lock(mutex);
   for (const std::string topic : { "wrench", "wrist" })
   {
-    ASSERT_GE(received[topic].size(), 4u) << topic;
-    EXPECT_LE(received[topic].size(), 5u) << topic;
-    // A publisher's thread may still hold its lock at the first hand-over; the next cycle publishes then.
-    EXPECT_GE(received[topic].front().header.stamp, start) << topic;
-    EXPECT_LT(received[topic].front().header.stamp, start + ros::Duration(0.02)) << topic;
+    // A due cycle that finds a publisher's thread holding its lock (briefly, while it starts up or goes back to
+    // waiting) skips that sensor's message: one may be missing, never one too many, and each message carries the
+    // time of a due cycle of its own.
+    const std::vector<geometry_msgs::WrenchStamped>& messages = received[topic];
+    ASSERT_GE(messages.size(), 4u) << topic;
+    EXPECT_LE(messages.size(), 5u) << topic;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+    {
+      const double due_times = (messages[i].header.stamp - start).toSec() / 0.1;
+      EXPECT_NEAR(due_times, std::round(due_times), 1e-6) << topic << " " << i;
+      EXPECT_TRUE(i == 0 || messages[i].header.stamp > messages[i - 1].header.stamp) << topic << " " << i;
+    }
   }
   const geometry_msgs::WrenchStamped& wrench = received["wrench"].front();
   EXPECT_EQ(wrench.header.frame_id, "tool0");

@@ -86,34 +86,44 @@ TEST_F(JointStateControllerTest, PublishesEveryJointAtTheRate)
     ros::WallDuration(0.05).sleep();
   }
 
-  // One second at 500 Hz.
+  // One second at 500 Hz. A message is due every tenth cycle; before each due cycle the test waits until the
+  // previous message has arrived, so the publisher's thread is free again however loaded the machine is.
   const ros::Time start(100.0);
+  const ros::Duration period(0.02);
   ASSERT_TRUE(controller->startRequest(start));
+  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(30.0);
   for (int i = 0; i < 500; ++i)
   {
+    if (i % 10 == 0)
+    {
+      while (messages() < static_cast<std::size_t>(i / 10) && ros::WallTime::now() < deadline)
+      {
+        ros::WallDuration(0.001).sleep();
+      }
+    }
     controller->updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
+  }
+  while (messages() < 50 && ros::WallTime::now() < deadline)
+  {
     ros::WallDuration(0.001).sleep();
   }
-  for (int i = 0; i < 100 && messages() < 50; ++i)
-  {
-    ros::WallDuration(0.05).sleep();
-  }
+  ros::WallDuration(0.1).sleep();  // room for a message too many
 
   std::lock_guard<std::mutex> lock(mutex);
-  ASSERT_GE(received.size(), 49u);
-  EXPECT_LE(received.size(), 50u);
+  ASSERT_EQ(received.size(), 50u);
   const sensor_msgs::JointState& first = received.front();
-  // The first hand-over may find the publisher's thread still starting up (its lock taken): then the next cycle
-  // publishes, well within the first period.
-  EXPECT_GE(first.header.stamp, start);
-  EXPECT_LT(first.header.stamp, start + ros::Duration(0.02));
   EXPECT_EQ(first.name, (std::vector<std::string>{ "a", "b" }));
   EXPECT_EQ(first.position, (std::vector<double>{ 1.0, 2.0 }));
   EXPECT_EQ(first.velocity, (std::vector<double>{ 0.1, 0.2 }));
   EXPECT_EQ(first.effort, (std::vector<double>{ 10.0, 20.0 }));
-  for (std::size_t i = 1; i < received.size(); ++i)
+  // Due times lie a period apart from the start on. A due cycle that finds the publisher's thread holding its lock
+  // (as it may, briefly, while it starts up or goes back to waiting) publishes on a later cycle, still before the
+  // next due time; so two messages can come closer than a period, but each one belongs to its own due time.
+  for (std::size_t i = 0; i < received.size(); ++i)
   {
-    EXPECT_GE((received[i].header.stamp - received[i - 1].header.stamp).toSec(), 0.02 - 1e-9) << i;
+    const ros::Time due = start + period * static_cast<double>(i);
+    EXPECT_GE(received[i].header.stamp, due) << i;
+    EXPECT_LT(received[i].header.stamp, due + period) << i;
   }
 }
 

@@ -86,14 +86,23 @@ protected:
     publisher_.publish(msg);
   }
 
-  /// Runs update cycles for about a second, or until the robot's commands are expected.
-  void cycleUntil(ControllerBase& controller, const std::vector<double>& expected)
+  /// Runs update cycles until the robot's commands are expected, for up to `seconds`: a command may take long to
+  /// come through on a loaded machine.
+  void cycleUntil(ControllerBase& controller, const std::vector<double>& expected, double seconds = 30.0)
   {
-    for (int i = 0; i < 100 && robot_.commands() != expected; ++i)
+    const ros::WallTime give_up = ros::WallTime::now() + ros::WallDuration(seconds);
+    while (robot_.commands() != expected && ros::WallTime::now() < give_up)
     {
       controller.updateRequest(ros::Time(2.0), ros::Duration(0.002));
       ros::WallDuration(0.01).sleep();
     }
+  }
+
+  /// Runs update cycles for about a second: time for a command that should change nothing to come through. On a
+  /// loaded machine it may come later; the check after it is then weaker, never wrong.
+  void cycleAWhile(ControllerBase& controller)
+  {
+    cycleUntil(controller, {}, 1.0);
   }
 
   pluginlib::ClassLoader<ControllerBase> loader_{ "controller_interface", "controller_interface::ControllerBase" };
@@ -141,7 +150,7 @@ TEST_F(JointGroupPositionControllerTest, FollowsGoodCommandsInJointOrderAndKeeps
                                           std::vector<double>{ NAN, 0.5 }, std::vector<double>{ 0.5, INFINITY } })
   {
     command(bad);
-    cycleUntil(*controller, { -2.0, -2.0, -2.0 });
+    cycleAWhile(*controller);
     EXPECT_EQ(robot_.commands(), (std::vector<double>{ 0.1, -1.0, 0.3 })) << bad.size() << " values";
   }
   command({ 0.5, 0.6 });

@@ -6,7 +6,6 @@ Argument: the simulated robot's address (its dashboard is on port 41012).
 import os
 import sys
 import threading
-import time
 import unittest
 
 import actionlib
@@ -25,6 +24,7 @@ from robot_session import Dashboard, wait_for  # noqa: E402
 
 CONTROLLER = '/scaled_pos_joint_traj_controller'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
+PAUSED = 4
 HOME = numpy.array([0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0])
 # Offsets from home at seconds from the start; the joints move in different proportions, so the path bends.
 BENT = [(0.6, [0.3, 0.1, -0.2, 0.0, 0.0, 0.1]),
@@ -43,6 +43,18 @@ def goal_through(waypoints, joints=JOINTS):
 
 def bent_goal():
     return goal_through([(t, HOME + offsets) for t, offsets in BENT])
+
+
+def motion_seconds(states):
+    """The seconds from the first state that shows the arm moving to the first that shows it where it ended, by the
+    states' stamps, which the control loop gives them on the robot's beat: a busy machine delays the messages, not
+    the stamps."""
+    path = numpy.array([s.actual.positions for s in states])
+    moving = numpy.abs(path - path[0]).max(axis=1) > 1e-6
+    arrived = numpy.abs(path - path[-1]).max(axis=1) <= 1e-6
+    began = int(numpy.argmax(moving))
+    ended = began + int(numpy.argmax(arrived[began:]))
+    return (states[ended].header.stamp - states[began].header.stamp).to_sec()
 
 
 def deviation(path, reference):
@@ -111,12 +123,27 @@ class ScaledTrajectory(unittest.TestCase):
         self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED, self.client.get_goal_status_text())
 
     def execute(self, goal, timeout=20.0):
-        """Sends goal, waits for its end; returns the seconds it took and the measured path."""
+        """Sends goal, waits for its end; returns the seconds the motion took and the measured path."""
         first = self.recorder.count()
-        start = time.monotonic()
         self.client.send_goal(goal)
         self.assertTrue(self.client.wait_for_result(rospy.Duration(timeout)), 'no result in time')
-        return time.monotonic() - start, self.path_since(first)
+        return self.motion_since(first), self.path_since(first)
+
+    def motion_since(self, index):
+        """The seconds of the motion that the states from index on show; call it once the goal has ended. The states
+        trail the loop on a busy machine: it waits for one stamped after the end."""
+        ended = rospy.Time.now()
+        wait_for(lambda: self.recorder.count() > index and self.recorder.since(-1)[0].header.stamp > ended, 30,
+                 'a state after the end of the motion')
+        return motion_seconds(self.recorder.since(index))
+
+    def wait_until_moved(self, index, radians):
+        """Until the states from index on show the arm radians away from where it was."""
+        def moved():
+            states = self.recorder.since(index)
+            return states and numpy.abs(numpy.array(states[-1].actual.positions)
+                                        - numpy.array(states[0].actual.positions)).max() >= radians
+        wait_for(moved, 30, 'the arm to move %.2f rad' % radians)
 
     def path_since(self, index):
         return numpy.array([s.actual.positions for s in self.recorder.since(index)])
@@ -124,10 +151,9 @@ class ScaledTrajectory(unittest.TestCase):
     def test_half_speed_slider_takes_twice_as_long_on_the_same_path(self):
         feedback = []
         first = self.recorder.count()
-        start = time.monotonic()
         self.client.send_goal(bent_goal(), feedback_cb=feedback.append)
         self.assertTrue(self.client.wait_for_result(rospy.Duration(20)))
-        full, full_path = time.monotonic() - start, self.path_since(first)
+        full, full_path = self.motion_since(first), self.path_since(first)
         self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED)
         self.assertEqual(self.client.get_result().error_code, FollowJointTrajectoryResult.SUCCESSFUL)
         self.assertGreater(len(feedback), 10)
@@ -147,9 +173,9 @@ class ScaledTrajectory(unittest.TestCase):
 
         first = self.recorder.count()
         self.client.send_goal(bent_goal())
-        rospy.sleep(0.8)
+        self.wait_until_moved(first, 0.1)  # about a third of the way
         self.dash('pause')
-        rospy.sleep(0.5)  # the robot ramps down
+        self.wait_for_runtime_state(PAUSED)  # the robot has ramped down
         paused_at = self.recorder.actual()
         rospy.sleep(1.5)  # longer than the goal time
         self.assertLess(numpy.abs(self.recorder.actual() - paused_at).max(), 1e-4)
@@ -171,8 +197,9 @@ class ScaledTrajectory(unittest.TestCase):
         self.assertIn('exceeds 0.1 rad', result.error_string)
 
     def test_restart_after_moving_by_hand_holds_the_new_position(self):
+        first = self.recorder.count()
         self.client.send_goal(bent_goal())
-        rospy.sleep(0.6)
+        self.wait_until_moved(first, 0.1)
         self.dash('stop')
         wait_for(lambda: not self.program_running, 10, 'the program to stop')
         self.wait_for_runtime_state(1)
@@ -182,9 +209,8 @@ class ScaledTrajectory(unittest.TestCase):
         first = self.recorder.count()
         self.dash('play')
         wait_for(lambda: self.program_running, 10, 'the program to start again')
-        rospy.sleep(1.0)
+        wait_for(lambda: self.recorder.count() - first > 200, 30, 'the states of 200 cycles')
         states = self.recorder.since(first)
-        self.assertGreater(len(states), 200)
         # Not one frame may have sent the arm anywhere else.
         for s in states:
             numpy.testing.assert_allclose(s.actual.positions, moved, atol=1e-6, rtol=0)

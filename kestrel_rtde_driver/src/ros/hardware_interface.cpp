@@ -500,7 +500,8 @@ void HardwareInterface::updateRobotStatus(const bool sample_arrived)
     last_sample_arrival_ = now;
   }
   ProgramObservation observation;
-  observation.program_running = robot_program_running_;
+  // Goals are taken only once the controllers have restarted on a program start: the restart would end them.
+  observation.program_running = robot_program_running_ && !controller_reset_necessary_;
   observation.handed_back = handed_back_;
   observation.how = kestrel_driver_->getProgramStop();
   observation.sample_arrived = sample_arrived;

@@ -198,22 +198,25 @@ class BringupSessionTest(support.RosTestCase):
         from std_msgs.msg import Float64
         start = self.robot_joints()
         target = [q + 0.3 for q in start]
+        # Subscribed before the pause: a subscription only connects a while later, on a busy machine after the
+        # play, and would miss the zeros.
+        scaling = []
+        subscriber = rospy.Subscriber('/speed_scaling', Float64, lambda msg: scaling.append(msg.data))
         began = time.monotonic()
         self.publish_trajectory(target, 2)
         robot_session.wait_for(lambda: self.moved_away_from(start), 30, 'the arm to move')
         self.assertTrue(self.dashboard('pause').startswith('ok'))
         try:
-            robot_session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 5,
+            robot_session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 10,
                                    'the robot to pause')
+            robot_session.wait_for(lambda: 0.0 in scaling, 10, '/speed_scaling to show the pause')
             self.assertEqual(self.speed_scaling(), 0.0)
             held = self.robot_joints()
             time.sleep(2.0)
             self.assertEqual(self.robot_joints(), held, 'the arm moved while paused')
-            scaling = []
-            subscriber = rospy.Subscriber('/speed_scaling', Float64, lambda msg: scaling.append(msg.data))
         finally:
             self.assertTrue(self.dashboard('play').startswith('ok'))
-        robot_session.wait_for(lambda: scaling and scaling[-1] == 1.0, 10, 'the speed scaling to come back to 1')
+        robot_session.wait_for(lambda: scaling and scaling[-1] == 1.0, 30, 'the speed scaling to come back to 1')
         subscriber.unregister()
         ramp = scaling[len(scaling) - scaling[::-1].index(0.0):]
         self.assertGreater(len(set(v for v in ramp if 0.0 < v < 1.0)), 10, 'no ramp from 0 to 1: %s' % ramp)

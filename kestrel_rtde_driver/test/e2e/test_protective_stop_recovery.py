@@ -3,7 +3,6 @@
 the middle of a trajectory and the recovery from it, all through the dashboard client's services."""
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -51,11 +50,13 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         robot_session.wait_for(lambda: self.program_running and self.program_running[-1] is running, 30,
                                'robot_program_running to be %s' % running)
 
-    @staticmethod
-    def settle():
-        # The node restarts the controllers in the control cycle after a program start, which preempts a goal
-        # that came before it; a second is ample on a loaded machine.
-        time.sleep(1.0)
+    def settle(self):
+        """Waits for a joint state of a control cycle a while after the program start was seen. The node restarts
+        the controllers in the cycle after a program start, which preempts a goal that came before it."""
+        import rospy
+        after = rospy.Time.now() + rospy.Duration(0.1)
+        robot_session.wait_for(lambda: self.joint_states and self.joint_states[-1].header.stamp > after, 30,
+                               'a control cycle after the program start')
 
     def measured(self):
         robot_session.wait_for(lambda: self.joint_states, 30, 'joint states')

@@ -800,3 +800,14 @@ TEST_F(CycleTest, ReadTellsTheRobotStatusWhatTheDriverSaw)
   readSample(fullSample());
   EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
 }
+
+TEST_F(CycleTest, AStartedProgramCountsAsRunningOnlyAfterTheControllersRestarted)
+{
+  hw_->handleRobotProgramState(true);
+  readSample(fullSample());
+  EXPECT_FALSE(hw_->robot_status_.isProgramRunning());
+
+  EXPECT_TRUE(hw_->shouldResetControllers());
+  readSample(fullSample());
+  EXPECT_TRUE(hw_->robot_status_.isProgramRunning());
+}
