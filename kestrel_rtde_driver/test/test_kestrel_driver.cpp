@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -367,12 +368,15 @@ TEST(CommandChannel, tellsAProgramEndOnTheRobotFromABrokenConnection)
   {
     const char* name;
     const char* address;
-    bool reset;  // the robot side resets the connection instead of closing it
+    bool reset;    // the robot side resets the connection instead of closing it
+    bool sending;  // frames keep going out meanwhile, so that one fails on the closed connection
     ProgramStop stop;
   };
   const std::vector<Case> cases = {
-    { "closed by the robot", "127.0.5.31", false, ProgramStop::ENDED_ON_ROBOT },
-    { "reset", "127.0.5.32", true, ProgramStop::CONNECTION_LOST },
+    { "closed by the robot", "127.0.5.31", false, false, ProgramStop::ENDED_ON_ROBOT },
+    { "reset", "127.0.5.32", true, false, ProgramStop::CONNECTION_LOST },
+    { "closed by the robot while frames go out", "127.0.5.35", false, true, ProgramStop::ENDED_ON_ROBOT },
+    { "reset while frames go out", "127.0.5.36", true, true, ProgramStop::CONNECTION_LOST },
   };
   for (const Case& c : cases)
   {
@@ -392,6 +396,8 @@ TEST(CommandChannel, tellsAProgramEndOnTheRobotFromABrokenConnection)
       seen_by_callback = driver.get();
     }
     EXPECT_EQ(driver->getProgramStop(), ProgramStop::NONE) << c.name;
+    std::atomic<bool> sent_after_end{ false };
+    std::thread sender;
     {
       comm::TcpSocket program = robot.connectCommandChannel(c.address);
       std::unique_lock<std::mutex> lock(mutex);
@@ -401,6 +407,20 @@ TEST(CommandChannel, tellsAProgramEndOnTheRobotFromABrokenConnection)
         const linger abort{ 1, 0 };
         setsockopt(program.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
       }
+      if (c.sending)
+      {
+        sender = std::thread([&] {
+          while (driver->writeKeepalive())
+          {
+          }
+          sent_after_end = true;
+        });
+      }
+    }
+    if (sender.joinable())
+    {
+      sender.join();
+      EXPECT_TRUE(sent_after_end) << c.name;
     }
     std::unique_lock<std::mutex> lock(mutex);
     reported.wait_for(lock, 2s, [&] { return stops.size() >= 2; });

@@ -132,8 +132,13 @@ size_t TcpSocket::sendAll(const uint8_t* data, const size_t size, const std::chr
     {
       continue;
     }
-    else if (result == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(fd_, POLLOUT, deadline))
+    else if (result == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
     {
+      break;
+    }
+    else if (!waitFor(fd_, POLLOUT, deadline))
+    {
+      errno = ETIMEDOUT;
       break;
     }
   }

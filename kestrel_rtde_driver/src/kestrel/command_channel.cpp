@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -21,6 +22,19 @@ namespace
 /// The loop may wait this long for room in the socket; a frame that still does not fit drops the connection.
 constexpr std::chrono::milliseconds FRAME_SEND_TIMEOUT{ 2 };
 constexpr std::chrono::milliseconds END_FRAME_TIMEOUT{ 100 };
+
+/// Reads what the robot sent, which this channel drops (the robot sends nothing on it), up to what follows: the
+/// end of the stream, a failure or nothing more for now.
+comm::ReadResult::Status drained(const comm::TcpSocket& connection)
+{
+  uint8_t discard[256];
+  comm::ReadResult result;
+  do
+  {
+    result = connection.receive(discard, sizeof(discard));
+  } while (result.status == comm::ReadResult::Status::DATA);
+  return result.status;
+}
 
 /// What the robot does with a frame.
 enum class FrameMode : int32_t
@@ -144,15 +158,18 @@ bool CommandChannel::send(const Frame& frame)
   {
     return true;
   }
-  // The channel's thread sees the connection end and reports it.
-  send_failed_ = true;
+  // EPIPE: the robot had ended the stream before the frame failed, as a program that ends on the robot does; any
+  // other failure is a lost connection. The channel's thread sees the connection end and reports it.
+  if (errno != EPIPE)
+  {
+    send_failed_ = true;
+  }
   connection_.shutdown();
   return false;
 }
 
 void CommandChannel::run()
 {
-  uint8_t discard[256];
   while (!stop_)
   {
     pollfd entries[3] = { { wake_fd_, POLLIN, 0 }, { listener_.fd(), POLLIN, 0 }, { connection_.fd(), POLLIN, 0 } };
@@ -171,17 +188,12 @@ void CommandChannel::run()
     // A program that ends and its successor that connects in the same moment: the end goes first.
     if (connection_.isOpen() && entries[2].revents != 0)
     {
-      // The robot sends nothing on this channel; anything it does send is dropped.
-      comm::ReadResult result;
-      do
-      {
-        result = connection_.receive(discard, sizeof(discard));
-      } while (result.status == comm::ReadResult::Status::DATA);
-      if (result.status == comm::ReadResult::Status::CLOSED && !send_failed_)
+      const comm::ReadResult::Status end = drained(connection_);
+      if (end == comm::ReadResult::Status::CLOSED && !send_failed_)
       {
         closeConnection(ProgramStop::ENDED_ON_ROBOT);
       }
-      else if (result.status != comm::ReadResult::Status::NOTHING)
+      else if (end != comm::ReadResult::Status::NOTHING)
       {
         closeConnection(ProgramStop::CONNECTION_LOST);
       }

@@ -45,7 +45,8 @@ public:
   /// Connects within timeout; KestrelException "Could not connect to host:port: reason" otherwise.
   static TcpSocket connect(const SocketAddress& address, std::chrono::milliseconds timeout);
 
-  /// Sends all of data unless timeout passes first; returns the number of bytes sent.
+  /// Sends all of data unless timeout passes first; returns the number of bytes sent, with errno telling why when
+  /// short (ETIMEDOUT for the timeout, EPIPE when the peer had ended the stream).
   size_t sendAll(const uint8_t* data, size_t size, std::chrono::microseconds timeout) const;
   /// Reads up to capacity bytes that are already there.
   ReadResult receive(uint8_t* buffer, size_t capacity) const;
