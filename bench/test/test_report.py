@@ -14,12 +14,20 @@ def cycle(median_ns, allocations, name='BM_ControlCycle'):
                             'median_ns': median_ns, 'p99_ns': 2 * median_ns, 'allocations/cycle': allocations}]}
 
 
-def run(rate, skipped, p99_us, ping_p99_us=None, realtime=True):
+def cycle_percentiles(median_ns, p99_ns):
+    return {'benchmarks': [{'name': 'BM_ControlCycle', 'iterations': 1000, 'real_time': 1.0, 'time_unit': 'ns',
+                            'median_ns': median_ns, 'p99_ns': p99_ns, 'allocations/cycle': 0}]}
+
+
+def run(rate, skipped, p99_us, ping_p99_us=None, realtime=True, p50_us=50.0, ping_p50_us=40.0, overtaken=3,
+        cpu_percent=2.0):
     figures = {'rate': rate, 'seconds': 30, 'realtime_loop': realtime, 'robot_timing': 'ok', 'samples': 100,
-               'answered': 100 - skipped, 'skipped': skipped, 'node_cpu_percent': 5.0,
-               'latency_us': {'count': 100 - skipped, 'p50': 50.0, 'p99': p99_us, 'max': 900.0}}
+               'answered': 100 - skipped, 'skipped': skipped, 'node_cpu_percent': cpu_percent,
+               'load': {'min': 2.04, 'max': 3.51},
+               'latency_us': {'count': 100 - skipped, 'p50': p50_us, 'p99': p99_us, 'max': 900.0}}
     if ping_p99_us is not None:
-        figures['ping_us'] = {'count': 100, 'p50': 40.0, 'p99': ping_p99_us, 'max': 800.0, 'overtaken': 3}
+        figures['ping_us'] = {'count': 100, 'p50': ping_p50_us, 'p99': ping_p99_us, 'max': 800.0,
+                              'overtaken': overtaken}
     return figures
 
 
@@ -38,8 +46,9 @@ class Verdicts(unittest.TestCase):
     def test_each_figure_is_set_against_its_target(self):
         # (results, start of the row, what its last cell says)
         cases = [
-            (cycle(19999, 0), 'Cycle cost', 'met'),
-            (cycle(20000, 0), 'Cycle cost', '**missed**'),
+            (cycle_percentiles(2600, 20000), 'Cycle cost', 'met'),
+            (cycle_percentiles(2601, 3000), 'Cycle cost', '**missed**'),
+            (cycle_percentiles(1000, 20001), 'Cycle cost', '**missed**'),
             (cycle(1000, 0), 'Heap allocations', 'met'),
             (cycle(1000, 0.5), 'Heap allocations', '**missed**'),
             (cycle(1000, 0, 'BM_TrajectoryControlCycle'), 'Heap allocations per cycle with the scaled', 'met'),
@@ -49,10 +58,13 @@ class Verdicts(unittest.TestCase):
             self.assertTrue(self.row(self.render(benchmarks=benchmarks), start).endswith('| %s |' % verdict),
                             (benchmarks, start))
         cases = [
-            ([run(500, 0, 300.0, 200.0)], 'End-to-end', 'met'),
-            ([run(500, 0, 300.1, 200.0)], 'End-to-end', '**missed**'),
-            ([run(5000, 0, 1.0)], 'Sustained 5000', 'met'),
-            ([run(5000, 1, 1.0)], 'Sustained 5000', '**missed**'),
+            ([run(500, 0, 300.0, 200.0, p50_us=115.0, ping_p50_us=100.0)], 'Ratio', 'met'),
+            ([run(500, 0, 300.0, 200.0, p50_us=115.1, ping_p50_us=100.0)], 'Ratio', '**missed**'),
+            ([run(500, 0, 300.1, 200.0)], 'Ratio', '**missed**'),
+            ([run(500, 0, 1.0, 1.0, cpu_percent=3.0)], 'Sustained 500', 'met'),
+            ([run(500, 0, 1.0, 1.0, cpu_percent=3.1)], 'Sustained 500', '**missed**'),
+            ([run(5000, 11, 1.0, 1.0, overtaken=3)], 'Sustained 5000', 'met'),
+            ([run(5000, 12, 1.0, 1.0, overtaken=3)], 'Sustained 5000', '**missed**'),
         ]
         for runs, start, verdict in cases:
             text = self.render(end_to_end={'startup_ms': [90.0], 'rates': runs})
@@ -62,6 +74,26 @@ class Verdicts(unittest.TestCase):
         text = self.render()
         for start in ('Cycle cost', 'Cycle with the scaled trajectory controller', 'End-to-end latency', 'Sustained 5000', 'Start-up'):
             self.assertIn(report.NOT_MEASURED, self.row(text, start))
+
+    def test_each_figure_states_the_load_it_was_measured_under(self):
+        with tempfile.TemporaryDirectory() as results:
+            with open(os.path.join(results, 'bench_hardware_interface.json'), 'w') as out:
+                json.dump(cycle(1000, 0), out)
+            with open(os.path.join(results, 'bench_hardware_interface.load'), 'w') as out:
+                out.write('4.20\n5.00\n')
+            with open(os.path.join(results, 'end_to_end.json'), 'w') as out:
+                json.dump({'startup_ms': [90.0], 'startup_load': {'min': 7.0, 'max': 7.01},
+                           'rates': [run(500, 0, 100.0, 90.0)]}, out)
+            text = report.render(results, 'make bench', results, '1.00, 1.00, 1.00', [])
+        self.assertIn('| 4.2–5.0 |', self.row(text, 'Cycle cost'))
+        self.assertIn('| 4.2–5.0 |', self.row(text, 'bench_hardware_interface'))
+        self.assertIn('| 2.0–3.5 |', self.row(text, 'Sustained 500'))
+        self.assertIn('| 2.0–3.5 |', self.row(text, 'End-to-end'))
+        self.assertIn('| 7.0 |', self.row(text, 'Start-up'))
+
+    def test_figures_without_a_noted_load_say_so(self):
+        text = self.render(benchmarks=cycle(1000, 0))
+        self.assertIn('| %s |' % report.UNKNOWN_LOAD, self.row(text, 'Cycle cost'))
 
     def test_runs_without_real_time_priority_get_a_table_of_their_own(self):
         runs = [run(500, 0, 100.0, 90.0), run(500, 7, 900.0, 90.0, realtime=False)]
@@ -75,18 +107,18 @@ class Verdicts(unittest.TestCase):
         def node(skipped, cpu):
             return dict(run(500, skipped, 180.0, 150.0), node_cpu_percent=cpu)
         cells = [{'arms': 1, 'rate': 500, 'seconds': 30, 'realtime_loop': True, 'nodes_cpu_percent': 7.0,
-                  'nodes': [node(0, 7.0)]},
+                  'load': {'min': 2.0, 'max': 2.0}, 'nodes': [node(0, 7.0)]},
                  {'arms': 2, 'rate': 500, 'seconds': 30, 'realtime_loop': True, 'nodes_cpu_percent': 15.5,
-                  'nodes': [node(1, 7.5), node(2, 8.0)]}]
+                  'load': {'min': 2.04, 'max': 3.51}, 'nodes': [node(1, 7.5), node(2, 8.0)]}]
         text = self.render(end_to_end={'startup_ms': [90.0], 'rates': [], 'cells': cells})
         section = text.split('## Several arms on one machine')[1].split('\n## ')[0]
         rows = [line for line in section.splitlines() if line.startswith('| ') and not line.startswith('| arms')]
         self.assertEqual(rows, [
-            '| 1 | 1 | 50 / 180 µs | 0 of 100 | 40 / 150 µs | 3 of 100 | 7.0 % |',
-            '|  | all 1 |  | 0 of 100 |  |  | **7.0 %** |',
-            '| 2 | 1 | 50 / 180 µs | 1 of 100 | 40 / 150 µs | 3 of 100 | 7.5 % |',
-            '|  | 2 | 50 / 180 µs | 2 of 100 | 40 / 150 µs | 3 of 100 | 8.0 % |',
-            '|  | all 2 |  | 3 of 200 |  |  | **15.5 %** |',
+            '| 1 | 1 | 50 / 180 µs | 0 of 100 | 40 / 150 µs | 3 of 100 | 7.0 % | 2.0 |',
+            '|  | all 1 |  | 0 of 100 |  |  | **7.0 %** | 2.0 |',
+            '| 2 | 1 | 50 / 180 µs | 1 of 100 | 40 / 150 µs | 3 of 100 | 7.5 % | 2.0–3.5 |',
+            '|  | 2 | 50 / 180 µs | 2 of 100 | 40 / 150 µs | 3 of 100 | 8.0 % | 2.0–3.5 |',
+            '|  | all 2 |  | 3 of 200 |  |  | **15.5 %** | 2.0–3.5 |',
         ])
         self.assertIn('at 500 Hz for 30 s; the nodes\' loops under SCHED_FIFO', section)
         self.assertIn(report.NOT_MEASURED, self.render(end_to_end={'startup_ms': [90.0], 'rates': []})

@@ -95,10 +95,12 @@ void parseSample(benchmark::State& state)
   }
   const rtde_interface::PackageParser parser(names, types);
   const std::vector<uint8_t> values(parser.valuesSize(), 0x3F);
+  rtde_interface::DataPackage package(names);
   for (auto _ : state)
   {
-    // Parsed and released, as in one cycle of the node.
-    benchmark::DoNotOptimize(parser.parse(values.data()));
+    // Into the same package every time, as the driver does.
+    parser.parse(values.data(), package);
+    benchmark::DoNotOptimize(package);
   }
 }
 BENCHMARK(parseSample);

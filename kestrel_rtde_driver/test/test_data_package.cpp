@@ -69,3 +69,44 @@ TEST(DataPackage, theBitsetFormKeepsOnlyTheLowBits)
   EXPECT_EQ(inputs, std::bitset<18>(0x00005));
   EXPECT_EQ(types, std::bitset<4>(0x6));
 }
+
+TEST(DataPackage, aFieldFoundOnceIsReadByItsIndexInEveryPackageOfTheSameFields)
+{
+  DataPackage first({ "speed_scaling", "actual_q" });
+  const DataPackage::Index q = first.indexOf("actual_q");
+  EXPECT_EQ(q, 1u);
+  first.setData(q, vector6d_t{ 1, 2, 3, 4, 5, 6 });
+  DataPackage second({ "speed_scaling", "actual_q" });
+  second.setData("actual_q", vector6d_t{ 6, 5, 4, 3, 2, 1 });
+
+  vector6d_t value{};
+  EXPECT_TRUE(first.getData(q, value));
+  EXPECT_EQ(value, (vector6d_t{ 1, 2, 3, 4, 5, 6 }));
+  EXPECT_TRUE(second.getData(q, value));
+  EXPECT_EQ(value, (vector6d_t{ 6, 5, 4, 3, 2, 1 }));
+  EXPECT_EQ(second.size(), 2u);
+}
+
+TEST(DataPackage, anAbsentIndexLeavesTheValueUntouched)
+{
+  const DataPackage p = package();
+  EXPECT_EQ(p.indexOf("speed_slider"), DataPackage::ABSENT);
+  double value = 7.0;
+  EXPECT_FALSE(p.getData(DataPackage::ABSENT, value));
+  EXPECT_FALSE(p.getData(p.size(), value));
+  EXPECT_EQ(value, 7.0);
+}
+
+TEST(DataPackage, theLayoutChangesWithTheFieldsAndIsSharedOnlyByCopies)
+{
+  DataPackage p({ "speed_scaling", "actual_q" });
+  const DataPackage copy = p;
+  EXPECT_EQ(copy.layout(), p.layout());
+  EXPECT_NE(DataPackage({ "speed_scaling", "actual_q" }).layout(), p.layout());
+
+  const uint64_t before = p.layout();
+  p.setData("speed_scaling", 0.5);
+  EXPECT_EQ(p.layout(), before) << "a new value keeps the layout";
+  p.setData("runtime_state", uint32_t{ 1 });
+  EXPECT_NE(p.layout(), before);
+}

@@ -108,15 +108,24 @@ TEST(PackageParser, readsEachFieldAtItsOffsetInTheDeclaredType)
   values.insert(values.end(), pose.begin(), pose.end());
   values.insert(values.end(), { 0x00, 0x00, 0x01, 0x00 });
 
-  const auto package = parser.parse(values.data());
+  DataPackage package({ "flag", "pose", "state" });
+  parser.parse(values.data(), package);
   bool flag = false;
   vector3d_t position{};
   int32_t state = 0;
-  EXPECT_EQ(package->size(), 3u);
-  EXPECT_TRUE(package->getData("flag", flag));
-  EXPECT_TRUE(package->getData("pose", position));
-  EXPECT_TRUE(package->getData("state", state));
+  EXPECT_EQ(package.size(), 3u);
+  EXPECT_TRUE(package.getData("flag", flag));
+  EXPECT_TRUE(package.getData("pose", position));
+  EXPECT_TRUE(package.getData("state", state));
   EXPECT_TRUE(flag);
   EXPECT_EQ(position, (vector3d_t{ -2.0, -2.0, -2.0 }));
   EXPECT_EQ(state, 256);
+
+  // The next sample lands in the same package, every field replaced.
+  values.assign(parser.valuesSize(), 0x00);
+  parser.parse(values.data(), package);
+  EXPECT_TRUE(package.getData(package.indexOf("flag"), flag));
+  EXPECT_TRUE(package.getData(package.indexOf("state"), state));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(state, 0);
 }

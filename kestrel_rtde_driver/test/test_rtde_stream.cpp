@@ -16,7 +16,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 /// The sequence number of a sample from RobotPeer::sample; -1 for none.
-double seqOf(const std::unique_ptr<DataPackage>& package)
+double seqOf(const DataPackage* package)
 {
   double timestamp = -1.5;
   if (package)
@@ -27,10 +27,10 @@ double seqOf(const std::unique_ptr<DataPackage>& package)
 }
 
 /// Asks for samples until one comes or timeout passes.
-std::unique_ptr<DataPackage> nextSample(KestrelDriver& driver, const std::chrono::milliseconds timeout = 3s)
+const DataPackage* nextSample(KestrelDriver& driver, const std::chrono::milliseconds timeout = 3s)
 {
   const auto deadline = Clock::now() + timeout;
-  std::unique_ptr<DataPackage> package;
+  const DataPackage* package = nullptr;
   while (!package && Clock::now() < deadline)
   {
     package = driver.getDataPackage();

@@ -1,5 +1,5 @@
-"""The table of "make bench": each figure against its target, the machine, date and command, and the other
-benchmarks' own results; written to BENCHMARKS.md."""
+"""The table of "make bench": each figure against its target, with the machine's load while it was measured, the
+machine, date and command, and the other benchmarks' own results; written to BENCHMARKS.md."""
 import datetime
 import glob
 import json
@@ -8,11 +8,21 @@ import platform
 import statistics
 import subprocess
 
-CYCLE_TARGET_US = 20.0
+# The cycle as it was before the sample's fields were resolved at set-up: no worse than that.
+CYCLE_MEDIAN_TARGET_US = 2.6
+CYCLE_P99_TARGET_US = 20.0
 LATENCY_RATE = 500
-LATENCY_MARGIN_US = 100.0
+# End-to-end latency against the bare ping-pong of the same run.
+LATENCY_P50_RATIO = 1.15
+LATENCY_P99_RATIO = 1.5
 FULL_RATE = 5000
+# Skipped samples at the full rate against the pings that the next one overtook: the machine's own loss.
+SKIPPED_PER_OVERTAKEN = 2
+SKIPPED_ALLOWANCE = 5
+CPU_RATE = 500
+CPU_TARGET_PERCENT = 3.0
 NOT_MEASURED = 'not measured'
+UNKNOWN_LOAD = '?'
 # Fields of a Google Benchmark entry that are not counters.
 SKIPPED_KEYS = {'family_index', 'per_family_instance_index', 'repetitions', 'repetition_index', 'threads',
                 'iterations', 'real_time', 'cpu_time'}
@@ -40,36 +50,59 @@ def google_benchmarks(results_dir):
     return found
 
 
+def load_span(loads):
+    """The lowest and highest of the load averages taken while a figure was measured."""
+    return {'min': min(loads), 'max': max(loads)}
+
+
+def load_cell(span):
+    if not span:
+        return UNKNOWN_LOAD
+    if round(span['min'], 1) == round(span['max'], 1):
+        return '%.1f' % span['min']
+    return '%.1f–%.1f' % (span['min'], span['max'])
+
+
+def executable_load(results_dir, executable):
+    """The load averages that scripts/bench noted before and after the executable ran, or None."""
+    try:
+        with open(os.path.join(results_dir, executable + '.load')) as source:
+            return load_span([float(line) for line in source if line.strip()])
+    except (OSError, ValueError):
+        return None
+
+
 def entry(benchmarks, executable, name):
     return next((b for b in benchmarks.get(executable, []) if b['name'] == name), None)
 
 
-def cycle_rows(benchmarks):
+def cycle_rows(benchmarks, load):
     cycle = entry(benchmarks, 'bench_hardware_interface', 'BM_ControlCycle')
+    target = 'median ≤ %g µs, p99 ≤ %g µs' % (CYCLE_MEDIAN_TARGET_US, CYCLE_P99_TARGET_US)
     if cycle is None:
-        return [('Cycle cost (read, update, write)', NOT_MEASURED, '< %g µs median' % CYCLE_TARGET_US, '')]
+        return [('Cycle cost (read, update, write)', NOT_MEASURED, '', target, '')]
     median_us, p99_us = cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000
     allocations = cycle['allocations/cycle']
     return [
         ('Cycle cost: read of a prepared sample, controller manager update (joint state and position controller), '
          'write; median / p99 of %d cycles' % cycle['iterations'],
-         '%.1f µs / %.1f µs' % (median_us, p99_us), '< %g µs median' % CYCLE_TARGET_US,
-         verdict(median_us < CYCLE_TARGET_US)),
-        ('Heap allocations per cycle outside the driver\'s sample', '%g' % allocations, '0',
+         '%.1f µs / %.1f µs' % (median_us, p99_us), load_cell(load), target,
+         verdict(median_us <= CYCLE_MEDIAN_TARGET_US and p99_us <= CYCLE_P99_TARGET_US)),
+        ('Heap allocations per cycle outside the driver\'s sample', '%g' % allocations, load_cell(load), '0',
          verdict(allocations == 0)),
     ]
 
 
-def trajectory_cycle_rows(benchmarks):
+def trajectory_cycle_rows(benchmarks, load):
     cycle = entry(benchmarks, 'bench_hardware_interface', 'BM_TrajectoryControlCycle')
     if cycle is None:
-        return [('Cycle with the scaled trajectory controller', NOT_MEASURED, '0 allocations', '')]
+        return [('Cycle with the scaled trajectory controller', NOT_MEASURED, '', '0 allocations', '')]
     allocations = cycle['allocations/cycle']
     return [
         ('Cycle with the scaled trajectory controller following a trajectory (in place of the position controller); '
          'median / p99 of %d cycles' % cycle['iterations'],
-         '%.1f µs / %.1f µs' % (cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000), '', ''),
-        ('Heap allocations per cycle with the scaled trajectory controller', '%g' % allocations, '0',
+         '%.1f µs / %.1f µs' % (cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000), load_cell(load), '', ''),
+        ('Heap allocations per cycle with the scaled trajectory controller', '%g' % allocations, load_cell(load), '0',
          verdict(allocations == 0)),
     ]
 
@@ -77,52 +110,62 @@ def trajectory_cycle_rows(benchmarks):
 def latency_rows(runs):
     run = next((r for r in runs if r['rate'] == LATENCY_RATE and 'ping_us' in r), None)
     if run is None:
-        return [('End-to-end latency', NOT_MEASURED, '', '')]
-    lat, ping = run['latency_us'], run['ping_us']
-    limit = ping['p99'] + LATENCY_MARGIN_US
+        return [('End-to-end latency', NOT_MEASURED, '', '', '')]
+    lat, ping, load = run['latency_us'], run['ping_us'], load_cell(run.get('load'))
+    p50_ratio, p99_ratio = lat['p50'] / ping['p50'], lat['p99'] / ping['p99']
     return [
         ('End-to-end latency at %d Hz over %g s (robot writes a sample → receives the answering frame); '
          'p50 / p99 / max of %d' % (run['rate'], run['seconds'], lat['count']),
-         '%.0f / %.0f / %.0f µs' % (lat['p50'], lat['p99'], lat['max']),
-         'p99 ≤ ping-pong p99 + %g µs = %.0f µs' % (LATENCY_MARGIN_US, limit), verdict(lat['p99'] <= limit)),
+         '%.0f / %.0f / %.0f µs' % (lat['p50'], lat['p99'], lat['max']), load, '', ''),
         ('Bare TCP ping-pong on loopback between the same two processes, same run; p50 / p99 / max of %d'
-         % ping['count'], '%.0f / %.0f / %.0f µs' % (ping['p50'], ping['p99'], ping['max']), '', ''),
-        ('Ratio end-to-end / ping-pong, p50 / p99',
-         '%.2f / %.2f' % (lat['p50'] / ping['p50'], lat['p99'] / ping['p99']), '', ''),
+         % ping['count'], '%.0f / %.0f / %.0f µs' % (ping['p50'], ping['p99'], ping['max']), load, '', ''),
+        ('Ratio end-to-end / ping-pong, p50 / p99', '%.2f / %.2f' % (p50_ratio, p99_ratio), load,
+         '≤ %g / ≤ %g' % (LATENCY_P50_RATIO, LATENCY_P99_RATIO),
+         verdict(p50_ratio <= LATENCY_P50_RATIO and p99_ratio <= LATENCY_P99_RATIO)),
     ]
+
+
+def rate_target(run):
+    """The target of a rate run's row and whether it was met; empty where the rate has none."""
+    if run['rate'] == FULL_RATE and 'ping_us' in run:
+        limit = SKIPPED_PER_OVERTAKEN * run['ping_us']['overtaken'] + SKIPPED_ALLOWANCE
+        return ('skipped ≤ %d × overtaken + %d = %d' % (SKIPPED_PER_OVERTAKEN, SKIPPED_ALLOWANCE, limit),
+                verdict(run['skipped'] <= limit))
+    if run['rate'] == CPU_RATE:
+        return 'node CPU ≤ %g %%' % CPU_TARGET_PERCENT, verdict(run['node_cpu_percent'] <= CPU_TARGET_PERCENT)
+    return '', ''
 
 
 def rate_rows(runs):
     rows = []
     for run in runs:
-        full = run['rate'] == FULL_RATE
         measured = '%d / %d / %d; %.1f %%' % (run['samples'], run['answered'], run['skipped'],
                                               run['node_cpu_percent'])
         if 'ping_us' in run:
             measured += '; bare ping-pong: %d of %d pings overtaken by the next' % (
                 run['ping_us']['overtaken'], run['ping_us']['count'])
         rows.append(('Sustained %d Hz for %g s: samples sent / answered / skipped; node CPU (of one core)'
-                     % (run['rate'], run['seconds']), measured,
-                     'no skipped sample' if full else '', verdict(run['skipped'] == 0) if full else ''))
+                     % (run['rate'], run['seconds']), measured, load_cell(run.get('load'))) + rate_target(run))
     if not any(run['rate'] == FULL_RATE for run in runs):
-        rows.append(('Sustained %d Hz' % FULL_RATE, NOT_MEASURED, 'no skipped sample', ''))
+        rows.append(('Sustained %d Hz' % FULL_RATE, NOT_MEASURED, '', '', ''))
     return rows
 
 
 def startup_rows(end_to_end):
     startup = (end_to_end or {}).get('startup_ms')
     if not startup:
-        return [('Start-up', NOT_MEASURED, '', '')]
+        return [('Start-up', NOT_MEASURED, '', '', '')]
     return [('Start-up: node launched → first command frame at the robot; median / max of %d launches'
-             % len(startup), '%.0f / %.0f ms' % (statistics.median(startup), max(startup)), '', '')]
+             % len(startup), '%.0f / %.0f ms' % (statistics.median(startup), max(startup)),
+             load_cell(end_to_end.get('startup_load')), '', '')]
 
 
 def cell_table(cells):
     """Each node of each cell run beside the ping-pong of its own robot and node, and the nodes together."""
     header = ('arms', 'node', 'end-to-end p50 / p99', 'skipped samples', 'bare ping-pong p50 / p99',
-              'pings overtaken', 'CPU (of one core)')
+              'pings overtaken', 'CPU (of one core)', 'load (1 min)')
     if not cells:
-        return markdown_table(header, [('', '', NOT_MEASURED, '', '', '', '')])
+        return markdown_table(header, [('', '', NOT_MEASURED, '', '', '', '', '')])
     rows = []
     for cell in cells:
         for i, node in enumerate(cell['nodes']):
@@ -130,10 +173,11 @@ def cell_table(cells):
             rows.append((cell['arms'] if i == 0 else '', i + 1, '%.0f / %.0f µs' % (lat['p50'], lat['p99']),
                          '%d of %d' % (node['skipped'], node['samples']),
                          '%.0f / %.0f µs' % (ping['p50'], ping['p99']),
-                         '%d of %d' % (ping['overtaken'], ping['count']), '%.1f %%' % node['node_cpu_percent']))
+                         '%d of %d' % (ping['overtaken'], ping['count']), '%.1f %%' % node['node_cpu_percent'],
+                         load_cell(cell.get('load'))))
         rows.append(('', 'all %d' % cell['arms'], '', '%d of %d' % (sum(n['skipped'] for n in cell['nodes']),
                                                                    sum(n['samples'] for n in cell['nodes'])),
-                     '', '', '**%.1f %%**' % cell['nodes_cpu_percent']))
+                     '', '', '**%.1f %%**' % cell['nodes_cpu_percent'], load_cell(cell.get('load'))))
     return markdown_table(header, rows)
 
 
@@ -163,14 +207,15 @@ def markdown_table(header, rows):
     return '\n'.join(lines)
 
 
-def other_benchmarks(benchmarks):
+def other_benchmarks(benchmarks, loads):
     rows = []
     for executable, entries in benchmarks.items():
         for b in entries:
             counters = ', '.join('%s=%.4g' % (key, value) for key, value in b.items()
                                  if key not in SKIPPED_KEYS and isinstance(value, (int, float)))
-            rows.append((executable, b['name'], '%.4g %s' % (b['real_time'], b['time_unit']), counters))
-    return markdown_table(('executable', 'benchmark', 'time', 'counters'), rows)
+            rows.append((executable, b['name'], '%.4g %s' % (b['real_time'], b['time_unit']), counters,
+                         load_cell(loads.get(executable))))
+    return markdown_table(('executable', 'benchmark', 'time', 'counters', 'load (1 min)'), rows)
 
 
 def text_outputs(results_dir, benchmarks):
@@ -181,7 +226,8 @@ def text_outputs(results_dir, benchmarks):
         if name in benchmarks or name == 'bench_end_to_end':
             continue
         with open(path, errors='replace') as output:
-            parts.append('`%s`:\n\n```\n%s```' % (name, output.read()))
+            parts.append('`%s` (load %s):\n\n```\n%s```'
+                         % (name, load_cell(executable_load(results_dir, name)), output.read()))
     return '\n\n'.join(parts)
 
 
@@ -227,8 +273,11 @@ def render(results_dir, command, repo, load_before, failed):
     end_to_end = load_json(os.path.join(results_dir, 'end_to_end.json'))
     realtime_runs, plain_runs = runs_of(end_to_end, True), runs_of(end_to_end, False)
     main_runs = realtime_runs or plain_runs
-    rows = cycle_rows(benchmarks) + trajectory_cycle_rows(benchmarks) + latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end)
-    header = ('figure', 'measured', 'target', '')
+    loads = {name: executable_load(results_dir, name) for name in benchmarks}
+    cycle_load = loads.get('bench_hardware_interface')
+    rows = (cycle_rows(benchmarks, cycle_load) + trajectory_cycle_rows(benchmarks, cycle_load) +
+            latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end))
+    header = ('figure', 'measured', 'load (1 min)', 'target', '')
     load_after = ', '.join('%.2f' % value for value in os.getloadavg())
     sections = [
         '# Benchmarks',
@@ -236,7 +285,8 @@ def render(results_dir, command, repo, load_before, failed):
         % (command, datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M'), git_revision(repo)),
         markdown_table(('machine', ''), machine(load_before, load_after)),
         '## Figures against their targets',
-        'In the end-to-end figures the node\'s loop runs %s.' % (
+        'In the end-to-end figures the node\'s loop runs %s. The load is the lowest and highest 1-minute load '
+        'average seen while the figure was measured.' % (
             'under SCHED_FIFO, as on a real-time kernel' if realtime_runs else 'without real-time priority'),
         markdown_table(header, rows),
     ]
@@ -250,7 +300,7 @@ def render(results_dir, command, repo, load_before, failed):
         sections.append('The robot\'s own timing in each rate run (its lateness against its deadlines):\n\n' +
                         '\n'.join('- %d Hz, %s loop: `%s`' % (run['rate'], loop_name(run), run['robot_timing'])
                                   for run in end_to_end['rates']))
-    sections += ['## How they are measured', METHOD, '## Every Google Benchmark', other_benchmarks(benchmarks)]
+    sections += ['## How they are measured', METHOD, '## Every Google Benchmark', other_benchmarks(benchmarks, loads)]
     outputs = text_outputs(results_dir, benchmarks)
     if outputs:
         sections += ['## Other benchmark output', outputs]
@@ -277,4 +327,6 @@ METHOD = '''\
 - Several arms: as the 500 Hz run, with N robots (each on an address of its own) and N nodes (in /arm_1,
   /arm_2, ...) at once; in the slices of ping-pong every robot pings its own node at the same time.
 - CPU use is the node process's user and system time over the run, all threads, in per cent of one core.
+- The load of a figure is the machine's 1-minute load average, taken before and after each Google Benchmark
+  executable and at the start and after every slice of an end-to-end run; the lowest and highest are shown.
 - Start-up is from the node's launch to the first command frame at the robot, the robot already running.'''

@@ -143,7 +143,7 @@ KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& scr
 
 KestrelDriver::~KestrelDriver() = default;
 
-std::unique_ptr<rtde_interface::DataPackage> KestrelDriver::getDataPackage()
+const rtde_interface::DataPackage* KestrelDriver::getDataPackage()
 {
   return impl_->rtde_.getDataPackage(std::chrono::microseconds(SAMPLE_TIMEOUT_PERIODS * 1000000 / control_frequency_));
 }

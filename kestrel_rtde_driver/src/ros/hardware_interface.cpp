@@ -17,56 +17,59 @@ namespace kestrel_driver
 {
 namespace
 {
-// Field names are built once: a literal would become a std::string, and may allocate, in every cycle.
-const std::string ACTUAL_Q = "actual_q";
-const std::string ACTUAL_QD = "actual_qd";
-const std::string TARGET_SPEED_FRACTION = "target_speed_fraction";
-const std::string SPEED_SCALING = "speed_scaling";
-const std::string RUNTIME_STATE_FIELD = "runtime_state";
-const std::string ACTUAL_TCP_FORCE = "actual_TCP_force";
-const std::string ACTUAL_TCP_POSE = "actual_TCP_pose";
-const std::string STANDARD_ANALOG_INPUT0 = "standard_analog_input0";
-const std::string STANDARD_ANALOG_INPUT1 = "standard_analog_input1";
-const std::string STANDARD_ANALOG_OUTPUT0 = "standard_analog_output0";
-const std::string STANDARD_ANALOG_OUTPUT1 = "standard_analog_output1";
-const std::string TOOL_MODE = "tool_mode";
-const std::string TOOL_ANALOG_INPUT0 = "tool_analog_input0";
-const std::string TOOL_ANALOG_INPUT1 = "tool_analog_input1";
-const std::string TOOL_OUTPUT_VOLTAGE = "tool_output_voltage";
-const std::string TOOL_OUTPUT_CURRENT = "tool_output_current";
-const std::string TOOL_TEMPERATURE = "tool_temperature";
-const std::string ACTUAL_DIGITAL_INPUT_BITS = "actual_digital_input_bits";
-const std::string ACTUAL_DIGITAL_OUTPUT_BITS = "actual_digital_output_bits";
-const std::string ANALOG_IO_TYPES = "analog_io_types";
-const std::string TOOL_ANALOG_INPUT_TYPES = "tool_analog_input_types";
+/// The fields that read() takes from every sample, by their place in readFields().
+enum Field : size_t
+{
+  ACTUAL_Q,
+  ACTUAL_QD,
+  TARGET_SPEED_FRACTION,
+  SPEED_SCALING,
+  RUNTIME_STATE_FIELD,
+  ACTUAL_TCP_FORCE,
+  ACTUAL_TCP_POSE,
+  STANDARD_ANALOG_INPUT0,
+  STANDARD_ANALOG_INPUT1,
+  STANDARD_ANALOG_OUTPUT0,
+  STANDARD_ANALOG_OUTPUT1,
+  TOOL_MODE,
+  TOOL_ANALOG_INPUT0,
+  TOOL_ANALOG_INPUT1,
+  TOOL_OUTPUT_VOLTAGE,
+  TOOL_OUTPUT_CURRENT,
+  TOOL_TEMPERATURE,
+  ACTUAL_DIGITAL_INPUT_BITS,
+  ACTUAL_DIGITAL_OUTPUT_BITS,
+  ANALOG_IO_TYPES,
+  TOOL_ANALOG_INPUT_TYPES,
+};
 
-/// Every field that read() takes from a sample, with the type that it reads: the driver refuses a robot whose
-/// output recipe does not deliver them so.
+/// Every field that read() takes from a sample, in the order of Field, with the type that it reads: the driver
+/// refuses a robot whose output recipe does not deliver them so.
 const std::vector<rtde_interface::RequiredField>& readFields()
 {
   using rtde_interface::FieldType;
   static const std::vector<rtde_interface::RequiredField> fields{
-    { ACTUAL_Q, FieldType::VECTOR6D },
-    { ACTUAL_QD, FieldType::VECTOR6D },
-    { TARGET_SPEED_FRACTION, FieldType::DOUBLE },
-    { SPEED_SCALING, FieldType::DOUBLE },
-    { RUNTIME_STATE_FIELD, FieldType::UINT32 },
-    { ACTUAL_TCP_FORCE, FieldType::VECTOR6D },
-    { ACTUAL_TCP_POSE, FieldType::VECTOR6D },
-    { STANDARD_ANALOG_INPUT0, FieldType::DOUBLE },
-    { STANDARD_ANALOG_INPUT1, FieldType::DOUBLE },
-    { STANDARD_ANALOG_OUTPUT0, FieldType::DOUBLE },
-    { STANDARD_ANALOG_OUTPUT1, FieldType::DOUBLE },
-    { TOOL_MODE, FieldType::UINT32 },
-    { TOOL_ANALOG_INPUT0, FieldType::DOUBLE },
-    { TOOL_ANALOG_INPUT1, FieldType::DOUBLE },
-    { TOOL_OUTPUT_VOLTAGE, FieldType::INT32 },
-    { TOOL_OUTPUT_CURRENT, FieldType::DOUBLE },
-    { TOOL_TEMPERATURE, FieldType::DOUBLE },
-    { ACTUAL_DIGITAL_INPUT_BITS, FieldType::UINT64 },
-    { ACTUAL_DIGITAL_OUTPUT_BITS, FieldType::UINT64 },
-    { ANALOG_IO_TYPES, FieldType::UINT32 },
-    { TOOL_ANALOG_INPUT_TYPES, FieldType::UINT32 },
+    { "actual_q", FieldType::VECTOR6D },
+    { "actual_qd", FieldType::VECTOR6D },
+    { "target_speed_fraction", FieldType::DOUBLE },
+    { "speed_scaling", FieldType::DOUBLE },
+    { "runtime_state", FieldType::UINT32 },
+    { "actual_TCP_force", FieldType::VECTOR6D },
+    { "actual_TCP_pose", FieldType::VECTOR6D },
+    { "standard_analog_input0", FieldType::DOUBLE },
+    { "standard_analog_input1", FieldType::DOUBLE },
+    { "standard_analog_output0", FieldType::DOUBLE },
+    { "standard_analog_output1", FieldType::DOUBLE },
+    { "tool_mode", FieldType::UINT32 },
+    { "tool_analog_input0", FieldType::DOUBLE },
+    { "tool_analog_input1", FieldType::DOUBLE },
+    { "tool_output_voltage", FieldType::INT32 },
+    { "tool_output_current", FieldType::DOUBLE },
+    { "tool_temperature", FieldType::DOUBLE },
+    { "actual_digital_input_bits", FieldType::UINT64 },
+    { "actual_digital_output_bits", FieldType::UINT64 },
+    { "analog_io_types", FieldType::UINT32 },
+    { "tool_analog_input_types", FieldType::UINT32 },
   };
   return fields;
 }
@@ -229,6 +232,7 @@ HardwareInterface::HardwareInterface()
   , driver_ready_(false)
 {
   robot_status_.setCommandLimit(JOINT_COMMAND_LIMIT);
+  field_indices_.reserve(readFields().size());
 }
 
 HardwareInterface::~HardwareInterface()
@@ -337,8 +341,8 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   registerInterface(&speedsc_interface_);
   registerInterface(&fts_interface_);
 
-  tcp_pose_pub_.reset(new realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>(root_nh, "/tf", 100));
-  io_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::IOStates>(robot_hw_nh, "io_states", 1));
+  tcp_pose_pub_.reset(new CycleTopic<tf2_msgs::TFMessage>(cycle_publisher_, root_nh, "/tf", 100));
+  io_pub_.reset(new CycleTopic<ur_msgs::IOStates>(cycle_publisher_, robot_hw_nh, "io_states", 1));
   // Sized and numbered once: the cycle only overwrites states.
   io_pub_->lock();
   numberPins(io_pub_->msg_.digital_in_states, actual_dig_in_bits_.size());
@@ -346,7 +350,7 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   numberPins(io_pub_->msg_.analog_in_states, standard_analog_input_.size());
   numberPins(io_pub_->msg_.analog_out_states, standard_analog_output_.size());
   io_pub_->unlock();
-  tool_data_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>(robot_hw_nh, "tool_data", 1));
+  tool_data_pub_.reset(new CycleTopic<ur_msgs::ToolDataMsg>(cycle_publisher_, robot_hw_nh, "tool_data", 1));
 
   set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
   set_io_srv_ = robot_hw_nh.advertiseService("set_io", &HardwareInterface::setIO, this);
@@ -357,28 +361,48 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
 }
 
 template <typename T>
-void HardwareInterface::readData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
-                                 const std::string& var_name, T& data)
+void HardwareInterface::readData(const rtde_interface::DataPackage& data_pkg, const size_t field, T& data)
 {
-  if (!data_pkg->getData(var_name, data))
+  if (!data_pkg.getData(field_indices_[field], data))
   {
-    throw std::runtime_error("Did not find '" + var_name + "' in data sent from robot. This should not happen!");
+    missingField(field);
   }
 }
 
 template <typename T, size_t N>
-void HardwareInterface::readBitsetData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
-                                       const std::string& var_name, std::bitset<N>& data)
+void HardwareInterface::readBitsetData(const rtde_interface::DataPackage& data_pkg, const size_t field,
+                                       std::bitset<N>& data)
 {
-  if (!data_pkg->getData<T, N>(var_name, data))
+  if (!data_pkg.getData<T, N>(field_indices_[field], data))
   {
-    throw std::runtime_error("Did not find '" + var_name + "' in data sent from robot. This should not happen!");
+    missingField(field);
   }
 }
 
-void HardwareInterface::readSample(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg,
-                                   RobotSample& sample)
+void HardwareInterface::missingField(const size_t field)
 {
+  throw std::runtime_error("Did not find '" + readFields()[field].name +
+                           "' in data sent from robot. This should not happen!");
+}
+
+void HardwareInterface::findFields(const rtde_interface::DataPackage& data_pkg)
+{
+  // The driver fills the same package every cycle: the names are looked up once.
+  if (data_pkg.layout() == fields_layout_)
+  {
+    return;
+  }
+  field_indices_.clear();
+  for (const rtde_interface::RequiredField& field : readFields())
+  {
+    field_indices_.push_back(data_pkg.indexOf(field.name));
+  }
+  fields_layout_ = data_pkg.layout();
+}
+
+void HardwareInterface::readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample)
+{
+  findFields(data_pkg);
   readData(data_pkg, ACTUAL_Q, sample.joint_positions);
   readData(data_pkg, ACTUAL_QD, sample.joint_velocities);
   readData(data_pkg, TARGET_SPEED_FRACTION, sample.target_speed_fraction);
@@ -426,7 +450,7 @@ void HardwareInterface::takeSample(const RobotSample& sample)
 
 void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*period*/)
 {
-  const std::unique_ptr<rtde_interface::DataPackage> data_pkg = kestrel_driver_->getDataPackage();
+  const rtde_interface::DataPackage* const data_pkg = kestrel_driver_->getDataPackage();
   sample_usable_ = false;
   updateRobotStatus(data_pkg != nullptr);
   if (!data_pkg)
@@ -443,7 +467,7 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   missing_samples_.end();
 
   RobotSample sample;
-  readSample(data_pkg, sample);
+  readSample(*data_pkg, sample);
   const SampleFault fault = findFault(sample);
   if (fault.field != nullptr)
   {
@@ -531,6 +555,13 @@ void HardwareInterface::updateSpeedScaling()
 }
 
 void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& /*period*/)
+{
+  sendCommand();
+  // Only now, with the command on its way, is another thread woken: the robot's answer does not wait for it.
+  cycle_publisher_.handOver();
+}
+
+void HardwareInterface::sendCommand()
 {
   if ((runtime_state_ != PLAYING && runtime_state_ != PAUSING) || !robot_program_running_)
   {

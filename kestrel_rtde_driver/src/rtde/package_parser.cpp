@@ -10,7 +10,7 @@ PackageParser::PackageParser(const std::vector<std::string>& names, const std::v
   fields_.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i)
   {
-    fields_.push_back({ names[i], types[i], values_size_ });
+    fields_.push_back({ types[i], values_size_ });
     values_size_ += wireSize(types[i]);
   }
 }
@@ -20,14 +20,12 @@ size_t PackageParser::valuesSize() const
   return values_size_;
 }
 
-std::unique_ptr<DataPackage> PackageParser::parse(const uint8_t* values) const
+void PackageParser::parse(const uint8_t* values, DataPackage& package) const
 {
-  auto package = std::make_unique<DataPackage>();
-  for (const Field& field : fields_)
+  for (size_t i = 0; i < fields_.size(); ++i)
   {
-    package->setData(field.name, decodeField(field.type, values + field.offset));
+    package.setData(i, decodeField(fields_[i].type, values + fields_[i].offset));
   }
-  return package;
 }
 }  // namespace rtde_interface
 }  // namespace kestrel_driver

@@ -41,6 +41,7 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , up_(true)
   , skipped_(0)
   , unreachable_(false)
+  , sample_(recipes_.outputs)
   , last_sample_(Clock::now())
   , failed_(false)
   , stop_(false)
@@ -61,7 +62,7 @@ RtdeClient::~RtdeClient()
   log_.flush();
 }
 
-std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
+const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
 {
   const Clock::time_point now = Clock::now();
   writer_.sendQueued(now);
@@ -86,7 +87,8 @@ std::unique_ptr<DataPackage> RtdeClient::getDataPackage(const std::chrono::nanos
     {
       skipped_.fetch_add(outcome.samples - 1, std::memory_order_relaxed);
       last_sample_ = Clock::now();
-      return session_->takeSample();
+      session_->takeSample(sample_);
+      return &sample_;
     }
   } while (session_->waitReadable(deadline - Clock::now()));
 

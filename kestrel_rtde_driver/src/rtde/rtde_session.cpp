@@ -95,9 +95,9 @@ bool RtdeSession::keepSample(const PacketView& packet)
   return true;
 }
 
-std::unique_ptr<DataPackage> RtdeSession::takeSample() const
+void RtdeSession::takeSample(DataPackage& package) const
 {
-  return parser_.parse(newest_sample_.data());
+  parser_.parse(newest_sample_.data(), package);
 }
 
 bool RtdeSession::waitReadable(const std::chrono::nanoseconds timeout) const

@@ -24,6 +24,7 @@ public:
   using HardwareInterface::analog_io_types_;
   using HardwareInterface::controller_reset_necessary_;
   using HardwareInterface::controllers_initialized_;
+  using HardwareInterface::cycle_publisher_;
   using HardwareInterface::driver_ready_;
   using HardwareInterface::fts_interface_;
   using HardwareInterface::fts_measurements_;

@@ -253,6 +253,7 @@ TEST_F(RobotTest, PoseGoesToTfAsOneTransformStampedWithTheReadTime)
   for (int i = 0; i < 20; ++i)
   {
     hw_->read(ros::Time(1234.5), ros::Duration(0.002));
+    hw_->cycle_publisher_.handOver();
   }
   const std::vector<tf2_msgs::TFMessage> messages = tf.waitFor(1);
   ASSERT_FALSE(messages.empty());
@@ -279,6 +280,7 @@ TEST_F(RobotTest, IoAndToolMessagesCarryTheMembers)
   hw_->standard_analog_input_ = { 0.1, 5.0 };
   hw_->standard_analog_output_ = { 0.3, 2.5 };
   hw_->publishIOData();
+  hw_->cycle_publisher_.handOver();
   const ur_msgs::IOStates io_message = io.waitFor(1).at(0);
   ASSERT_EQ(io_message.digital_in_states.size(), 18u);
   ASSERT_EQ(io_message.digital_out_states.size(), 18u);
@@ -324,6 +326,7 @@ TEST_F(RobotTest, IoAndToolMessagesCarryTheMembers)
     hw_->tool_output_current_ = 0.1;
     hw_->tool_temperature_ = 36.6;
     hw_->publishToolData();
+    hw_->cycle_publisher_.handOver();
     const ur_msgs::ToolDataMsg message = tool.waitFor(i + 1).at(i);
     EXPECT_EQ(message.tool_mode, c.mode) << i;
     EXPECT_EQ(message.analog_input_range2, c.range2) << i;
@@ -344,14 +347,34 @@ TEST_F(RobotTest, BusyPublisherDropsOnlyItsOwnTopic)
   hw_->io_pub_->lock();
   hw_->publishIOData();
   hw_->publishToolData();
+  hw_->cycle_publisher_.handOver();
   hw_->io_pub_->unlock();
   EXPECT_EQ(tool.waitFor(1).size(), 1u);
   EXPECT_TRUE(io.waitFor(1, 0.5).empty());
   hw_->actual_dig_out_bits_ = 0b10;
   hw_->publishIOData();
+  hw_->cycle_publisher_.handOver();
   const std::vector<ur_msgs::IOStates> messages = io.waitFor(1);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].digital_out_states[1].state);
+}
+
+TEST_F(RobotTest, PreparedMessagesLeaveOnlyWithWriteAndAreNotOverwrittenBefore)
+{
+  Inbox<ur_msgs::IOStates> io(PRIVATE_NS + "/io_states");
+  hw_->actual_dig_out_bits_ = 0b100;
+  hw_->publishIOData();
+  EXPECT_TRUE(io.waitFor(1, 0.3).empty());
+  hw_->actual_dig_out_bits_ = 0b1000;
+  hw_->publishIOData();  // the prepared message waits for its hand-over; this one is dropped
+  hw_->write(ros::Time::now(), ros::Duration(0.002));
+  const std::vector<ur_msgs::IOStates> messages = io.waitFor(1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].digital_out_states[2].state);
+  EXPECT_FALSE(messages[0].digital_out_states[3].state);
+  // Nothing was left to hand over.
+  hw_->write(ros::Time::now(), ros::Duration(0.002));
+  EXPECT_EQ(io.waitFor(2, 0.3).size(), 1u);
 }
 
 TEST_F(RobotTest, SpeedSliderReachesTheRobotOnlyWithinItsBounds)

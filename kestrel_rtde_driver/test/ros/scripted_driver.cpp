@@ -11,9 +11,12 @@ DriverScript& driverScript()
   return script;
 }
 
-std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& without)
+namespace
 {
-  std::unique_ptr<rtde_interface::DataPackage> sample(new rtde_interface::DataPackage);
+/// A sample of every field that the node reads but without.
+rtde_interface::DataPackage makeSample(const std::string& without)
+{
+  rtde_interface::DataPackage sample;
   const vector6d_t zeros{};
   const std::vector<std::pair<std::string, rtde_interface::DataVariant>> fields = {
     { "actual_q", zeros },
@@ -42,10 +45,18 @@ std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& witho
   {
     if (field.first != without)
     {
-      sample->setData(field.first, field.second);
+      sample.setData(field.first, field.second);
     }
   }
   return sample;
+}
+}  // namespace
+
+std::unique_ptr<rtde_interface::DataPackage> fullSample(const std::string& without)
+{
+  // Full samples share one layout, as the driver's one package does, so the node finds their fields once.
+  static const rtde_interface::DataPackage full = makeSample("");
+  return std::make_unique<rtde_interface::DataPackage>(without.empty() ? full : makeSample(without));
 }
 
 namespace
@@ -129,16 +140,17 @@ KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& scr
 
 KestrelDriver::~KestrelDriver() = default;
 
-std::unique_ptr<rtde_interface::DataPackage> KestrelDriver::getDataPackage()
+const rtde_interface::DataPackage* KestrelDriver::getDataPackage()
 {
-  std::deque<std::unique_ptr<rtde_interface::DataPackage>>& samples = driverScript().samples;
-  if (samples.empty())
+  DriverScript& script = driverScript();
+  if (script.samples.empty())
   {
+    script.served.reset();
     return nullptr;
   }
-  std::unique_ptr<rtde_interface::DataPackage> sample = std::move(samples.front());
-  samples.pop_front();
-  return sample;
+  script.served = std::move(script.samples.front());
+  script.samples.pop_front();
+  return script.served.get();
 }
 
 bool KestrelDriver::writeJointCommand(const vector6d_t& values)

@@ -19,6 +19,8 @@ struct DriverScript
 {
   /// Served, in order, by getDataPackage; an empty queue or an empty entry serves "no sample".
   std::deque<std::unique_ptr<rtde_interface::DataPackage>> samples;
+  /// The sample that getDataPackage served last, valid until its next call as the driver's is.
+  std::unique_ptr<rtde_interface::DataPackage> served;
   /// Runs inside the KestrelDriver constructor, after the arguments are recorded; may throw.
   std::function<void()> on_construction;
   /// The result of every send, script and writer operation.

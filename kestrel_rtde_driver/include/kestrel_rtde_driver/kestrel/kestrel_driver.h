@@ -45,9 +45,11 @@ public:
     return control_frequency_;
   }
 
-  /// Waits for the next sample and returns the newest; empty after a time-out of a few periods or while the
-  /// connection is down. Throws RecipeMismatch when a reconnection found the robot's recipe unusable.
-  std::unique_ptr<rtde_interface::DataPackage> getDataPackage();
+  /// Waits for the next sample and returns the newest; null after a time-out of a few periods or while the
+  /// connection is down. The package is the same for every call (the output recipe's fields in their order,
+  /// so an index found once holds) and valid until the next. Throws RecipeMismatch when a reconnection found
+  /// the robot's recipe unusable.
+  const rtde_interface::DataPackage* getDataPackage();
 
   /// Sends joint position targets; false when no control program is connected or a target does not fit a
   /// command frame (fitsCommandFrame): then nothing is sent.

@@ -2,6 +2,8 @@
 #define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/ros/cycle_publisher.h>
+#include <kestrel_rtde_driver/ros/cycle_topic.h>
 #include <kestrel_rtde_driver/ros/fault_episode.h>
 #include <kestrel_rtde_driver/ros/robot_sample.h>
 #include <kestrel_rtde_driver/ros/stop_cause_tracker.h>
@@ -17,7 +19,6 @@
 #include <hardware_interface/joint_command_interface.h>
 #include <hardware_interface/joint_state_interface.h>
 #include <hardware_interface/robot_hw.h>
-#include <realtime_tools/realtime_publisher.h>
 #include <ros/ros.h>
 #include <std_msgs/String.h>
 #include <std_srvs/Trigger.h>
@@ -61,7 +62,8 @@ public:
   /// at 0 (so scaled controllers stand still) until samples return and it ramps up as after a pause.
   void read(const ros::Time& time, const ros::Duration& period) override;
   /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; a keep-alive
-  /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame.
+  /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame. Then hands
+  /// the messages that read prepared to the publishing thread.
   void write(const ros::Time& time, const ros::Duration& period) override;
   /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
   bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
@@ -80,14 +82,17 @@ public:
   bool shouldResetControllers();
 
 protected:
-  /// Copies one field of the sample into data; throws std::runtime_error when the field is missing.
+  /// Copies one field of the sample, by its place in the fields that read takes, into data; throws
+  /// std::runtime_error when the field is missing.
   template <typename T>
-  void readData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, const std::string& var_name,
-                T& data);
+  void readData(const rtde_interface::DataPackage& data_pkg, size_t field, T& data);
   /// As readData, for a field of type T taken as its low N bits.
   template <typename T, size_t N>
-  void readBitsetData(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, const std::string& var_name,
-                      std::bitset<N>& data);
+  void readBitsetData(const rtde_interface::DataPackage& data_pkg, size_t field, std::bitset<N>& data);
+  /// Throws the std::runtime_error of a missing field.
+  [[noreturn]] void missingField(size_t field);
+  /// Finds the fields that read takes in the package, unless its layout is the one they were found in.
+  void findFields(const rtde_interface::DataPackage& data_pkg);
 
   /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose.
   void transformForceTorque();
@@ -100,9 +105,11 @@ protected:
   void publishIOData();
   /// Hands the tool data to the "tool_data" publisher unless it is busy.
   void publishToolData();
+  /// write's command: the joint targets or a keep-alive.
+  void sendCommand();
 
   /// Takes every field of the sample; throws as readData does.
-  void readSample(const std::unique_ptr<rtde_interface::DataPackage>& data_pkg, RobotSample& sample);
+  void readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample);
   /// Makes a usable sample the current state.
   void takeSample(const RobotSample& sample);
   /// Tells the robot status what this cycle's read learnt of the program and the robot.
@@ -187,12 +194,17 @@ protected:
   double speed_scaling_combined_;
   /// Joint names, in joint order.
   std::vector<std::string> joint_names_;
+  /// The thread that publishes the loop's topics, woken once per cycle after its command.
+  CyclePublisher cycle_publisher_;
+  /// Where each field that read takes is in the sample package, and the package layout they were found in.
+  std::vector<rtde_interface::DataPackage::Index> field_indices_;
+  uint64_t fields_layout_ = 0;
   /// Publisher of "/tf".
-  std::unique_ptr<realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>> tcp_pose_pub_;
+  std::unique_ptr<CycleTopic<tf2_msgs::TFMessage>> tcp_pose_pub_;
   /// Publisher of "io_states".
-  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::IOStates>> io_pub_;
+  std::unique_ptr<CycleTopic<ur_msgs::IOStates>> io_pub_;
   /// Publisher of "tool_data".
-  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>> tool_data_pub_;
+  std::unique_ptr<CycleTopic<ur_msgs::ToolDataMsg>> tool_data_pub_;
   /// The service "set_speed_slider".
   ros::ServiceServer set_speed_slider_srv_;
   /// The service "set_io".

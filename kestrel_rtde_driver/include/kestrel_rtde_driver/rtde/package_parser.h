@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,8 @@ namespace kestrel_driver
 {
 namespace rtde_interface
 {
-/// Turns the values of an output sample into a DataPackage, by the types that the robot declared.
+/// Decodes the values of an output sample into a DataPackage, by the types that the robot declared; offsets
+/// and types are worked out once, for the session.
 class PackageParser
 {
 public:
@@ -23,14 +23,13 @@ public:
 
   /// Bytes of the values of one sample (the recipe id not counted).
   size_t valuesSize() const;
-  /// A package of every field, read from values_size() bytes at values.
-  std::unique_ptr<DataPackage> parse(const uint8_t* values) const;
+  /// Fills package, made with the names of this parser in their order, from valuesSize() bytes at values.
+  void parse(const uint8_t* values, DataPackage& package) const;
 
 private:
   /// One field of the recipe and where its value starts.
   struct Field
   {
-    std::string name;
     FieldType type;
     size_t offset;
   };

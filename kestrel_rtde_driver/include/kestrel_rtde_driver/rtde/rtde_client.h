@@ -48,9 +48,10 @@ public:
   RtdeClient(const RtdeClient&) = delete;
   RtdeClient& operator=(const RtdeClient&) = delete;
 
-  /// The newest sample that arrives within timeout, or an empty pointer. From one thread at a time. Throws the
+  /// The newest sample that arrives within timeout, or null. It is always the same package, of the output
+  /// recipe's fields in their order, filled anew by each call. From one thread at a time. Throws the
   /// RecipeMismatch of a reconnection, after which the client does not reconnect any more.
-  std::unique_ptr<DataPackage> getDataPackage(std::chrono::nanoseconds timeout);
+  const DataPackage* getDataPackage(std::chrono::nanoseconds timeout);
   /// Replaces the handlers of connection events; waits for a handler under way to return.
   void setConnectionEvents(ConnectionEvents events);
   /// Samples that a newer one overtook before getDataPackage took them.
@@ -91,6 +92,8 @@ private:
   std::atomic<bool> up_;
   std::atomic<uint64_t> skipped_;
   std::atomic<bool> unreachable_;
+  /// The package that getDataPackage fills; the reading thread's.
+  DataPackage sample_;
   /// When the reading thread last took a valid sample.
   Clock::time_point last_sample_;
   /// Set once a reconnection found the recipe unusable; fatal_ holds why.

@@ -38,8 +38,9 @@ public:
 
   /// Reads what has arrived without waiting; drops malformed packets with a logged reason.
   ReadOutcome read();
-  /// The newest sample that read() kept; read() must have kept one.
-  std::unique_ptr<DataPackage> takeSample() const;
+  /// Fills package, made with the names of the output recipe, from the newest sample that read() kept;
+  /// read() must have kept one.
+  void takeSample(DataPackage& package) const;
   /// Waits until read() has something to read; false after timeout.
   bool waitReadable(std::chrono::nanoseconds timeout) const;
 
