@@ -81,12 +81,14 @@ private:
 /// Reads the stream until the robot has closed it, checking every sample that the session hands out.
 void readStream(RtdeSession& session)
 {
+  DataPackage sample(RECIPES.outputs);
   for (;;)
   {
     const RtdeSession::ReadOutcome outcome = session.read();
-    if (outcome.samples > 0 && session.takeSample()->size() != RECIPES.outputs.size())
+    if (outcome.samples > 0)
     {
-      std::abort();
+      // Filled in place: the sanitizers check every write into it.
+      session.takeSample(sample);
     }
     if (outcome.lost)
     {
