@@ -3,14 +3,13 @@
 frames of the URDF agree with the pose that the robot reports for its tool over a set of joint positions."""
 import math
 import os
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import JOINTS, NODE, joints_of, robot_session
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address, joints_of
+from kestrel_rtde_driver.session import JOINTS, NODE
 
 # Joint positions in rad, each a trajectory of MOVE_SECONDS away from the one before.
 POSITIONS = [
@@ -34,19 +33,19 @@ def orange_pixels(path):
     return int(((r > 100) & (g > 0.3 * r) & (g < 0.7 * r) & (b < 0.35 * r)).sum())
 
 
-class ArmViewTest(support.RosTestCase):
+class ArmViewTest(RosTestCase):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.screen = robot_session.Screen(cls.env, cls.log_dir)
+        cls.screen = session.Screen(cls.env, cls.log_dir)
         cls.children.append(cls.screen)
-        cls.robot = support.free_robot_address()
-        cls.launch = robot_session.Child('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
+        cls.robot = free_robot_address()
+        cls.launch = session.Child('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
                                                          'robot_ip:=' + cls.robot, 'rviz:=true'],
                                          cls.screen.environment(cls.env), cls.log_dir)
         cls.children.append(cls.launch)
-        cls.dashboard = robot_session.Dashboard.when_up(cls.robot)
+        cls.dashboard = session.Dashboard.when_up(cls.robot)
         cls.join_graph('arm_view_test')
 
     @classmethod
@@ -56,7 +55,7 @@ class ArmViewTest(support.RosTestCase):
 
     def setUp(self):
         self.assertTrue(self.launch.running(), self.launch.output())
-        robot_session.wait_for(lambda: self.echo(NODE + '/robot_program_running')['data'], 60,
+        session.wait_for(lambda: self.echo(NODE + '/robot_program_running')['data'], 60,
                                'the robot program to run')
 
     def test_rviz_shows_the_arm(self):
@@ -68,7 +67,7 @@ class ArmViewTest(support.RosTestCase):
             self.screen.photograph(picture)
             return orange_pixels(picture) >= ARM_PIXELS or time.sleep(1.0)
         try:
-            robot_session.wait_for(arm_in_view, 90, 'rviz to show the arm')
+            session.wait_for(arm_in_view, 90, 'rviz to show the arm')
         except TimeoutError:
             self.fail('%d pixels of the arm in the picture of rviz, fewer than %d' % (orange_pixels(picture),
                                                                                         ARM_PIXELS))
@@ -76,7 +75,7 @@ class ArmViewTest(support.RosTestCase):
 
     def test_the_urdf_frames_agree_with_the_robots_tool_pose_over_joint_positions(self):
         import rospy
-        robot_session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in self.run_tool('rostopic', 'list'), 60,
+        session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in self.run_tool('rostopic', 'list'), 60,
                                'the trajectory controller')
 
         def disagreement():
@@ -90,12 +89,12 @@ class ArmViewTest(support.RosTestCase):
         for target in POSITIONS:
             with self.subTest(target=target):
                 self.send_trajectory('', JOINTS, target, MOVE_SECONDS)
-                robot_session.wait_for(
+                session.wait_for(
                     lambda: all(abs(q - t) < 1e-3 for q, t in zip(joints_of(self.dashboard('joints')), target)), 30,
                     'the arm to reach %s' % target)
                 # Both frames follow the robot at their own rates: the description through joint_states.
                 try:
-                    robot_session.wait_for(lambda: all(e < limit for e, limit in zip(disagreement(), (1e-3, 1e-3))),
+                    session.wait_for(lambda: all(e < limit for e, limit in zip(disagreement(), (1e-3, 1e-3))),
                                            10, 'tool0 to agree with tool0_controller')
                 except TimeoutError:
                     self.fail('tool0 and tool0_controller %.4f m and %.4f rad apart' % disagreement())

@@ -3,15 +3,14 @@
 through rostopic, rosservice and the robot's dashboard."""
 import math
 import os
-import sys
 import time
 import unittest
 
 import yaml
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import JOINTS, NODE, robot_session
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address
+from kestrel_rtde_driver.session import JOINTS, NODE
 
 POSITION_CONTROLLER = 'joint_group_position_controller'
 TRAJECTORY_CONTROLLER = 'scaled_pos_joint_traj_controller'
@@ -29,16 +28,16 @@ def joints_of(answer):
     return [float(q) for q in answer.split(None, 1)[-1].split(',')]
 
 
-class BringupSessionTest(support.RosTestCase):
+class BringupSessionTest(RosTestCase):
     trajectories = 0
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.robot = support.free_robot_address()
+        cls.robot = free_robot_address()
         cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
                                                'robot_ip:=' + cls.robot])
-        cls.dashboard = robot_session.Dashboard.when_up(cls.robot)
+        cls.dashboard = session.Dashboard.when_up(cls.robot)
         import rospy
         import tf2_ros
         os.environ.update(cls.env)
@@ -56,8 +55,8 @@ class BringupSessionTest(support.RosTestCase):
 
     def setUp(self):
         self.assertTrue(self.launch.running(), self.launch.output())
-        robot_session.wait_for(self.program_running, 60, 'the robot program to run')
-        robot_session.wait_for(lambda: self.controller_states().get('joint_state_controller') == 'running', 60,
+        session.wait_for(self.program_running, 60, 'the robot program to run')
+        session.wait_for(lambda: self.controller_states().get('joint_state_controller') == 'running', 60,
                                'the spawner to start the controllers')
 
     def program_running(self):
@@ -118,7 +117,7 @@ class BringupSessionTest(support.RosTestCase):
                                            (1.0, True, 1.0)]:
             with self.subTest(fraction=fraction):
                 self.assertIs(self.call(NODE + '/set_speed_slider', 'data: %s' % fraction)['success'], success)
-                robot_session.wait_for(lambda: abs(self.speed_scaling() - scaling) < 1e-9, 10,
+                session.wait_for(lambda: abs(self.speed_scaling() - scaling) < 1e-9, 10,
                                        'the speed scaling to be %s' % scaling)
 
     def test_set_io_sets_the_outputs_that_io_states_reports(self):
@@ -135,7 +134,7 @@ class BringupSessionTest(support.RosTestCase):
         for request, success, states, index, expected in cases:
             with self.subTest(request):
                 self.assertIs(self.call(NODE + '/set_io', request)['success'], success)
-                robot_session.wait_for(
+                session.wait_for(
                     lambda: self.echo('%s/io_states/%s[%d]/state' % (NODE, states, index)) == expected, 10,
                     '%s[%d] to be %s' % (states, index, expected))
 
@@ -143,14 +142,14 @@ class BringupSessionTest(support.RosTestCase):
         for state in (True, False):
             with self.subTest(state=state):
                 self.assertTrue(self.dashboard('set_digital_input 5 %d' % state).startswith('ok'))
-                robot_session.wait_for(
+                session.wait_for(
                     lambda: self.echo(NODE + '/io_states/digital_in_states[5]/state') is state, 10,
                     'digital input 5 to be %s' % state)
 
     def test_script_command_reaches_the_robot(self):
         self.run_tool('rostopic', 'pub', '-1', NODE + '/script_command', 'std_msgs/String',
                       'data: textmsg("hello from the end-to-end test")')
-        robot_session.wait_for(lambda: 'hello from the end-to-end test' in self.dashboard('scripts'), 10,
+        session.wait_for(lambda: 'hello from the end-to-end test' in self.dashboard('scripts'), 10,
                                'the robot to receive the script')
 
     def publish_trajectory(self, target, seconds):
@@ -170,10 +169,10 @@ class BringupSessionTest(support.RosTestCase):
         start = self.robot_joints()
         first = len(self.joint_states)
         publisher = self.publish_trajectory(target, seconds)
-        robot_session.wait_for(lambda: self.at(target), 30, 'the arm to reach the end of the trajectory')
+        session.wait_for(lambda: self.at(target), 30, 'the arm to reach the end of the trajectory')
         self.assertEqual(publisher.wait(30), 0, publisher.output())
         # The recorded joint states trail the robot on a busy machine: wait until they show the arrival too.
-        robot_session.wait_for(lambda: any(close(s.position, target) for s in self.joint_states[first:]), 10,
+        session.wait_for(lambda: any(close(s.position, target) for s in self.joint_states[first:]), 10,
                                'joint_states to report the end of the trajectory')
         states = self.joint_states[first:]
 
@@ -204,25 +203,25 @@ class BringupSessionTest(support.RosTestCase):
         subscriber = rospy.Subscriber('/speed_scaling', Float64, lambda msg: scaling.append(msg.data))
         began = time.monotonic()
         self.publish_trajectory(target, 2)
-        robot_session.wait_for(lambda: self.moved_away_from(start), 30, 'the arm to move')
+        session.wait_for(lambda: self.moved_away_from(start), 30, 'the arm to move')
         self.assertTrue(self.dashboard('pause').startswith('ok'))
         try:
-            robot_session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 10,
+            session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 10,
                                    'the robot to pause')
-            robot_session.wait_for(lambda: 0.0 in scaling, 10, '/speed_scaling to show the pause')
+            session.wait_for(lambda: 0.0 in scaling, 10, '/speed_scaling to show the pause')
             self.assertEqual(self.speed_scaling(), 0.0)
             held = self.robot_joints()
             time.sleep(2.0)
             self.assertEqual(self.robot_joints(), held, 'the arm moved while paused')
         finally:
             self.assertTrue(self.dashboard('play').startswith('ok'))
-        robot_session.wait_for(lambda: scaling and scaling[-1] == 1.0, 30, 'the speed scaling to come back to 1')
+        session.wait_for(lambda: scaling and scaling[-1] == 1.0, 30, 'the speed scaling to come back to 1')
         subscriber.unregister()
         ramp = scaling[len(scaling) - scaling[::-1].index(0.0):]
         self.assertGreater(len(set(v for v in ramp if 0.0 < v < 1.0)), 10, 'no ramp from 0 to 1: %s' % ramp)
         self.assertEqual(ramp, sorted(ramp))
         # The trajectory went on where it stopped: it ends later by the pause, without jumping ahead.
-        arrived = robot_session.wait_for(lambda: self.at(target) and time.monotonic(), 20,
+        arrived = session.wait_for(lambda: self.at(target) and time.monotonic(), 20,
                                          'the arm to reach the target')
         self.assertGreater(arrived - began, 2.0 + 2.0)
 
@@ -232,23 +231,23 @@ class BringupSessionTest(support.RosTestCase):
         self.assertTrue(self.switch(start=[POSITION_CONTROLLER], stop=[TRAJECTORY_CONTROLLER]))
         try:
             self.command(target)
-            robot_session.wait_for(lambda: self.at(target), 20, 'the arm to reach the target')
+            session.wait_for(lambda: self.at(target), 20, 'the arm to reach the target')
             self.command(home)
-            robot_session.wait_for(lambda: self.at(home), 20, 'the arm to return')
+            session.wait_for(lambda: self.at(home), 20, 'the arm to return')
         finally:
             self.assertTrue(self.switch(start=[TRAJECTORY_CONTROLLER], stop=[POSITION_CONTROLLER]))
 
     def test_hand_back_control_stops_the_program_and_controllers_wait_for_play(self):
         answer = self.call(NODE + '/hand_back_control')
         self.assertEqual((answer['success'], answer['message']), (True, 'Deactivated control'))
-        robot_session.wait_for(lambda: self.program_running() is False, 10, 'the robot program to stop')
+        session.wait_for(lambda: self.program_running() is False, 10, 'the robot program to stop')
         answer = self.call(NODE + '/hand_back_control')
         self.assertEqual((answer['success'], answer['message']), (True, 'No control active. Nothing to do.'))
         self.assertFalse(self.switch(start=[POSITION_CONTROLLER], stop=[TRAJECTORY_CONTROLLER]))
         self.assertIn("Not starting controller '%s'" % POSITION_CONTROLLER, self.launch.output())
         self.assertEqual(self.controller_states()[TRAJECTORY_CONTROLLER], 'running')
         self.assertTrue(self.dashboard('play').startswith('ok'))
-        robot_session.wait_for(self.program_running, 10, 'the robot program to run again')
+        session.wait_for(self.program_running, 10, 'the robot program to run again')
         self.assertTrue(self.switch(start=[POSITION_CONTROLLER], stop=[TRAJECTORY_CONTROLLER]))
         self.assertTrue(self.switch(start=[TRAJECTORY_CONTROLLER], stop=[POSITION_CONTROLLER]))
 

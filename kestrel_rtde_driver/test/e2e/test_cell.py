@@ -3,15 +3,14 @@
 prefixes left_ and right_, placed in world. Each arm's topics, services and frames are its own."""
 import math
 import os
-import sys
 import time
 import unittest
 
 import yaml
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import JOINTS, NODE, joints_of, robot_session
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address, joints_of
+from kestrel_rtde_driver.session import JOINTS, NODE
 
 ARMS = ('left', 'right')
 SPACING = 1.2  # m between the bases, sim_cell.launch's default
@@ -19,17 +18,17 @@ TRAJECTORY_CONTROLLER = 'scaled_pos_joint_traj_controller'
 FRAMES = ['base', 'link_1', 'link_2', 'link_3', 'link_4', 'link_5', 'link_6', 'tool0', 'tool0_controller']
 
 
-class CellTest(support.RosTestCase):
+class CellTest(RosTestCase):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        left = support.free_robot_address()
-        right = support.free_robot_address(taken=[left])
+        left = free_robot_address()
+        right = free_robot_address(taken=[left])
         cls.launch = cls.start('sim_cell', ['roslaunch', 'kestrel_robot_sim', 'sim_cell.launch',
                                             'left_ip:=' + left, 'right_ip:=' + right])
-        cls.dashboards = {'left': robot_session.Dashboard.when_up(left),
-                          'right': robot_session.Dashboard.when_up(right)}
+        cls.dashboards = {'left': session.Dashboard.when_up(left),
+                          'right': session.Dashboard.when_up(right)}
         cls.join_graph('cell_test')
 
     @classmethod
@@ -41,9 +40,9 @@ class CellTest(support.RosTestCase):
     def setUp(self):
         self.assertTrue(self.launch.running(), self.launch.output())
         for arm in ARMS:
-            robot_session.wait_for(lambda: self.echo('/%s%s/robot_program_running' % (arm, NODE))['data'], 60,
+            session.wait_for(lambda: self.echo('/%s%s/robot_program_running' % (arm, NODE))['data'], 60,
                                    'the robot program of the %s arm to run' % arm)
-            robot_session.wait_for(lambda: self.trajectory_controller_runs(arm), 60,
+            session.wait_for(lambda: self.trajectory_controller_runs(arm), 60,
                                    'the spawner of the %s arm to start its controllers' % arm)
 
     def trajectory_controller_runs(self, arm):
@@ -104,13 +103,13 @@ class CellTest(support.RosTestCase):
                 pin = 4 if arm == 'left' else 6
                 self.assertTrue(self.call('/%s%s/set_io' % (arm, NODE), '{fun: 1, pin: %d, state: 1.0}' % pin)
                                 ['success'])
-                robot_session.wait_for(
+                session.wait_for(
                     lambda: self.echo('/%s%s/io_states/digital_out_states[%d]/state' % (arm, NODE, pin)), 10,
                     'output %d of the %s arm to be on' % (pin, arm))
                 self.assertIs(self.echo('/%s%s/io_states/digital_out_states[%d]/state' % (other, NODE, pin)), False)
                 self.assertTrue(self.call('/%s%s/set_speed_slider' % (arm, NODE), 'data: 0.3')['success'])
                 try:
-                    robot_session.wait_for(lambda: abs(self.echo('/%s/speed_scaling' % arm)['data'] - 0.3) < 1e-9,
+                    session.wait_for(lambda: abs(self.echo('/%s/speed_scaling' % arm)['data'] - 0.3) < 1e-9,
                                            10, 'the speed scaling of the %s arm to be 0.3' % arm)
                     self.assertEqual(self.echo('/%s/speed_scaling' % other)['data'], 1.0)
                 finally:

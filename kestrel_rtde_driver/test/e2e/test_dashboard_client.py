@@ -3,14 +3,12 @@
 that never answers: its services, its mode topics and its time-outs."""
 import os
 import socket
-import sys
 import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import robot_session
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address
 
 CLIENT = '/kestrel_dashboard_client'
 SILENT_CLIENT = '/silent_dashboard_client'
@@ -43,7 +41,7 @@ class LatestMessage:
         self.message = message
 
     def wait_for(self, name, timeout=10):
-        robot_session.wait_for(lambda: self.message is not None and self.message.name == name, timeout,
+        session.wait_for(lambda: self.message is not None and self.message.name == name, timeout,
                                'the mode %s, last %s' % (name, self.message))
         return self.message
 
@@ -54,7 +52,7 @@ class SilentDashboard:
     def __init__(self, host):
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind((host, robot_session.DASHBOARD_PORT))
+        self.server.bind((host, session.DASHBOARD_PORT))
         self.server.listen(8)
         self.connections = []
         threading.Thread(target=self.accept, daemon=True).start()
@@ -73,19 +71,19 @@ class SilentDashboard:
             connection.close()
 
 
-class DashboardClientTest(support.RosTestCase):
+class DashboardClientTest(RosTestCase):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.robot = support.free_robot_address()
+        cls.robot = free_robot_address()
         cls.start('robot', ['rosrun', 'kestrel_robot_sim', 'kestrel_robot_sim', '--address', cls.robot,
                             '--start-mode', 'power_off'])
-        robot_session.Dashboard.when_up(cls.robot).close()
+        session.Dashboard.when_up(cls.robot).close()
         cls.client = cls.start('client', ['rosrun', 'kestrel_rtde_driver', 'kestrel_dashboard_client',
                                           '_robot_ip:=' + cls.robot])
         # A second client, on a robot that never answers.
-        cls.silent_robot = support.free_robot_address()
+        cls.silent_robot = free_robot_address()
         cls.silent_dashboard = SilentDashboard(cls.silent_robot)
         cls.silent_client = cls.start('silent_client', [
             'rosrun', 'kestrel_rtde_driver', 'kestrel_dashboard_client', '__name:=' + SILENT_CLIENT[1:],

@@ -7,13 +7,12 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import JOINTS, NODE, joints_of, robot_session
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address, joints_of
+from kestrel_rtde_driver.session import JOINTS, NODE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -36,7 +35,7 @@ def install_environment(prefix, home):
     return dict(entry.split('=', 1) for entry in dump.decode().split('\0') if '=' in entry)
 
 
-class InstallSpaceTest(support.RosTestCase):
+class InstallSpaceTest(RosTestCase):
 
     @classmethod
     def setUpClass(cls):
@@ -97,17 +96,17 @@ class InstallSpaceTest(support.RosTestCase):
                     self.assertTrue(os.access(os.path.join(self.prefix, path), os.X_OK), path)
 
     def test_the_simulated_bring_up_runs_from_the_install_space_and_the_arm_moves(self):
-        robot = support.free_robot_address()
+        robot = free_robot_address()
         launch = self.start('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
                                             'robot_ip:=' + robot])
-        dashboard = robot_session.Dashboard.when_up(robot)
+        dashboard = session.Dashboard.when_up(robot)
         try:
-            robot_session.wait_for(lambda: self.echo(NODE + '/robot_program_running')['data'], 60,
+            session.wait_for(lambda: self.echo(NODE + '/robot_program_running')['data'], 60,
                                    'the robot program to run:\n' + launch.output())
-            robot_session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in
+            session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in
                                    self.run_tool('rostopic', 'list'), 60, 'the trajectory controller')
             self.send_trajectory('', JOINTS, TARGET, 1)
-            robot_session.wait_for(
+            session.wait_for(
                 lambda: all(abs(q - t) < 1e-3 for q, t in zip(joints_of(dashboard('joints')), TARGET)), 30,
                 'the arm to reach the target')
         finally:

@@ -2,12 +2,11 @@
 """How kestrel_hardware_interface ends, started with rosrun as a user would: its messages and exit statuses."""
 import os
 import signal
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import NODE, robot_session
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import NO_ROBOT_ADDRESS, RosTestCase, free_robot_address
+from kestrel_rtde_driver.session import JOINTS, NODE
 
 RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), 'resources')
 FILES = {
@@ -17,18 +16,18 @@ FILES = {
 }
 NO_TOOL = dict(FILES, use_tool_communication='false')
 INIT_FAILED = 'Could not correctly initialize robot. Exiting'
-JOINT_LIST = '[%s]' % ', '.join(support.JOINTS)
+JOINT_LIST = '[%s]' % ', '.join(JOINTS)
 
 
-class NodeStartupTest(support.RosTestCase):
+class NodeStartupTest(RosTestCase):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.robot = support.free_robot_address()
+        cls.robot = free_robot_address()
         cls.robot_process = cls.start('robot', ['rosrun', 'kestrel_robot_sim', 'kestrel_robot_sim', '--address',
                                                 cls.robot])
-        robot_session.Dashboard.when_up(cls.robot).close()
+        session.Dashboard.when_up(cls.robot).close()
         cls.runs = 0
 
     def start_node(self, params, joints=True):
@@ -46,7 +45,7 @@ class NodeStartupTest(support.RosTestCase):
             self.assertIn(message, node.output())
 
     def test_a_bad_configuration_ends_the_node_with_status_1_and_names_the_fault(self):
-        unreachable = support.NO_ROBOT_ADDRESS
+        unreachable = NO_ROBOT_ADDRESS
         cases = [
             ('no parameter at all', {},
              ['Required parameter %s/script_file not given.' % NODE]),
@@ -55,7 +54,7 @@ class NodeStartupTest(support.RosTestCase):
             ('a recipe file that does not exist', dict(NO_TOOL, output_recipe_file='/nonexistent/out.txt'),
              ["'/nonexistent/out.txt' cannot be read"]),
             ('robot unreachable', dict(NO_TOOL, robot_ip=unreachable),
-             ['Could not connect to %s:%d' % (unreachable, robot_session.RTDE_PORT)]),
+             ['Could not connect to %s:%d' % (unreachable, session.RTDE_PORT)]),
             # Reading a FIFO or a device would wait for a writer or never end.
             ('a FIFO as recipe file', dict(NO_TOOL, input_recipe_file=self.fifo()),
              ["Recipe file '%s' is not a regular file" % self.fifo()]),
@@ -102,7 +101,7 @@ class NodeStartupTest(support.RosTestCase):
                 self.assertNotIn('Connected to the robot', node.output())
 
     def test_an_output_recipe_without_a_field_that_the_node_reads_is_fatal_before_the_program_is_sent(self):
-        dashboard = robot_session.Dashboard.when_up(self.robot)
+        dashboard = session.Dashboard.when_up(self.robot)
         self.addCleanup(dashboard.close)
         scripts = dashboard('scripts')
         with open(FILES['output_recipe_file']) as shipped:
@@ -145,7 +144,7 @@ class NodeStartupTest(support.RosTestCase):
                 self.assertEnds(node, status, ['Interrupt signal (%d) received.' % signum])
                 self.assertNotIn('Shutting down.', node.output())
                 # The end-of-program frame went out before the node closed the command connection.
-                robot_session.wait_for(lambda: robot_log.output().count('the program ended') > ended, 5,
+                session.wait_for(lambda: robot_log.output().count('the program ended') > ended, 5,
                                        'the robot to end the program')
 
     def test_a_ros_shutdown_ends_the_node_with_status_0_and_says_so(self):

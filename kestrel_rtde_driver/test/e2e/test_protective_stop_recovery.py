@@ -2,14 +2,11 @@
 """sim_bringup.launch from a powered-off simulated robot: powering on, releasing the brakes, a protective stop in
 the middle of a trajectory and the recovery from it, all through the dashboard client's services."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import support  # noqa: E402
-from support import JOINTS, NODE, robot_session
-
-import dashboard_services  # noqa: E402  (next to robot_session)
+from kestrel_rtde_driver import dashboard_services, session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address
+from kestrel_rtde_driver.session import JOINTS, NODE
 
 TRAJECTORY_ACTION = '/scaled_pos_joint_traj_controller/follow_joint_trajectory'
 # The largest change of a joint between two joint states while the arm follows a trajectory: well above what the
@@ -17,12 +14,12 @@ TRAJECTORY_ACTION = '/scaled_pos_joint_traj_controller/follow_joint_trajectory'
 MAX_STEP = 0.02
 
 
-class ProtectiveStopRecoveryTest(support.RosTestCase):
+class ProtectiveStopRecoveryTest(RosTestCase):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.robot = support.free_robot_address()
+        cls.robot = free_robot_address()
         cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
                                                'robot_ip:=' + cls.robot, 'start_mode:=power_off'])
         import actionlib
@@ -47,7 +44,7 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         self.assertTrue(success, '%s: %s' % (name, message))
 
     def wait_for_program(self, running):
-        robot_session.wait_for(lambda: self.program_running and self.program_running[-1] is running, 30,
+        session.wait_for(lambda: self.program_running and self.program_running[-1] is running, 30,
                                'robot_program_running to be %s' % running)
 
     def settle(self):
@@ -55,11 +52,11 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         the controllers in the cycle after a program start, which preempts a goal that came before it."""
         import rospy
         after = rospy.Time.now() + rospy.Duration(0.1)
-        robot_session.wait_for(lambda: self.joint_states and self.joint_states[-1].header.stamp > after, 30,
+        session.wait_for(lambda: self.joint_states and self.joint_states[-1].header.stamp > after, 30,
                                'a control cycle after the program start')
 
     def measured(self):
-        robot_session.wait_for(lambda: self.joint_states, 30, 'joint states')
+        session.wait_for(lambda: self.joint_states, 30, 'joint states')
         return list(self.joint_states[-1].position)
 
     def goal(self, target, seconds):
@@ -93,7 +90,7 @@ class ProtectiveStopRecoveryTest(support.RosTestCase):
         away = [q + 0.8 for q in start]
         self.trajectory.send_goal(self.goal(away, 4.0))
         try:
-            robot_session.wait_for(lambda: abs(self.measured()[0] - start[0]) > 0.2, 30, 'the arm to move')
+            session.wait_for(lambda: abs(self.measured()[0] - start[0]) > 0.2, 30, 'the arm to move')
         except TimeoutError:
             self.fail('the arm did not move: goal state %d, "%s"\n%s' % (
                 self.trajectory.get_state(), self.trajectory.get_goal_status_text(), self.launch.output()[-6000:]))

@@ -10,22 +10,18 @@ import tempfile
 import time
 import xmlrpc.client
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'e2e'))
-import support  # noqa: E402
-from support import robot_session  # noqa: E402
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase
+from kestrel_rtde_driver.session import JOINTS, NODE, ROBOT_PORTS  # noqa: F401  (for the tests)
 
-NODE = '/kestrel_hardware_interface'
-JOINTS = ['joint_%d' % i for i in range(1, 7)]
 MASTER_PORTS = list(range(12110, 12200))
 ROBOT_ADDRESSES = ['127.0.11.%d' % i for i in range(1, 255)]
-ROBOT_PORTS = (robot_session.RTDE_PORT, 41011, robot_session.DASHBOARD_PORT)
 NO_SAMPLE = 'No fresh sample from the robot'
 SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'WARNING: ThreadSanitizer')
 SCALE = float(os.environ.get('FAULT_SCALE', '0.1'))
 # scripts/sanitize sets FAULT_TIMING=0 under ThreadSanitizer, which slows the node down several times: it may then
 # miss samples or the robot's 100 ms watchdog, so what needs the node's real speed is not checked there.
 TIMING = os.environ.get('FAULT_TIMING', '1') != '0'
-RESOURCES = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), 'resources')
 
 
 def scaled(full):
@@ -39,7 +35,7 @@ def near(joints, target, tolerance=1e-5):
 
 
 def free_robot_address():
-    return support.pick(ROBOT_ADDRESSES, lambda a: all(robot_session.port_is_free(a, p) for p in ROBOT_PORTS))
+    return session.robot_address(ROBOT_ADDRESSES)
 
 
 def report(test, **figures):
@@ -51,12 +47,10 @@ def report(test, **figures):
             out.write(line + '\n')
 
 
-def node_parameters(robot_ip):
-    """The node's private parameters on its command line, for a robot without tool communication."""
-    return ['_robot_ip:=' + robot_ip, '_use_tool_communication:=false',
-            '_script_file:=' + os.path.join(RESOURCES, 'ros_control.script'),
-            '_output_recipe_file:=' + os.path.join(RESOURCES, 'rtde_output_recipe.txt'),
-            '_input_recipe_file:=' + os.path.join(RESOURCES, 'rtde_input_recipe.txt')]
+def node_argv(robot_ip, ns=''):
+    """The node's executable with its private parameters on its command line, for a robot without tool
+    communication."""
+    return session.node_argv(session.node_params(robot_ip), ns, direct=True)
 
 
 class LogFollower:
@@ -78,7 +72,7 @@ class LogFollower:
         return self.count
 
 
-class FaultTestCase(support.RosTestCase):
+class FaultTestCase(RosTestCase):
     """A master on the reliability tests' ports and a simulated robot for the test class, and rospy in this process
     pointed at the master."""
 
@@ -92,15 +86,14 @@ class FaultTestCase(support.RosTestCase):
         # a node interrupted before its handler is in place would run on, roslaunch would not stop.
         signal.signal(signal.SIGINT, signal.default_int_handler)
         cls.log_dir = tempfile.mkdtemp(prefix='kestrel_faults_')
-        port = support.pick(MASTER_PORTS, lambda p: robot_session.port_is_free('', p))
-        cls.env = robot_session.session_environment(os.environ, port, os.path.join(cls.log_dir, 'ros_home'))
-        cls.children = [robot_session.Master(cls.env, cls.log_dir)]
+        port = session.master_port(MASTER_PORTS)
+        cls.env = session.session_environment(os.environ, port, os.path.join(cls.log_dir, 'ros_home'))
+        cls.master = session.Master(cls.env, cls.log_dir)
+        cls.children = [cls.master]
         cls.robot_address = free_robot_address()
-        cls.robot = cls.start('robot', ['rosrun', 'kestrel_robot_sim', 'kestrel_robot_sim', '--address',
-                                        cls.robot_address] + cls.robot_options())
-        cls.dashboard = robot_session.Dashboard.when_up(cls.robot_address)
-        with xmlrpc.client.ServerProxy(cls.env['ROS_MASTER_URI']) as master:
-            master.setParam('/fault_test', '/hardware_interface/joints', JOINTS)
+        cls.robot = cls.start('robot', session.robot_argv(cls.robot_address, *cls.robot_options()))
+        cls.dashboard = session.Dashboard.when_up(cls.robot_address)
+        cls.master.set_params('/hardware_interface/', {'joints': JOINTS})
         os.environ.update(cls.env)
         import rospy
         rospy.init_node('fault_test', anonymous=True, disable_signals=True)
@@ -140,7 +133,7 @@ class BringupTestCase(FaultTestCase):
     @classmethod
     def wait_until(cls, condition, timeout, what):
         try:
-            return robot_session.wait_for(condition, timeout, what)
+            return session.wait_for(condition, timeout, what)
         except TimeoutError as error:
             raise AssertionError('%s; the bring-up said:\n%s' % (error, cls.launch.output()[-5000:]))
 
@@ -175,7 +168,7 @@ class BringupTestCase(FaultTestCase):
                                     latch=True)
         publisher.publish(JointTrajectory(joint_names=JOINTS, points=[
             JointTrajectoryPoint(positions=target, time_from_start=rospy.Duration(seconds))]))
-        robot_session.wait_for(lambda: publisher.get_num_connections() > 0, 10, 'the controller to subscribe')
+        session.wait_for(lambda: publisher.get_num_connections() > 0, 10, 'the controller to subscribe')
         time.sleep(0.2)
         publisher.unregister()
 
@@ -189,9 +182,7 @@ class BringupTestCase(FaultTestCase):
 
     def node_api(self):
         """The node's ROS slave API, as rosnode uses it."""
-        with xmlrpc.client.ServerProxy(self.env['ROS_MASTER_URI']) as master:
-            _, _, uri = master.lookupNode('/fault_test', NODE)
-        return xmlrpc.client.ServerProxy(uri)
+        return xmlrpc.client.ServerProxy(self.master.node_uri(NODE))
 
     def raise_loop_priority(self):
         """Gives the node's control loop (its main thread) the highest SCHED_FIFO priority, as the node does itself

@@ -9,10 +9,11 @@ import threading
 import time
 import unittest
 
+from kestrel_rtde_driver import session
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faults  # noqa: E402
 from faults import JOINTS, NODE  # noqa: E402
-from support import robot_session  # noqa: E402
 
 ACTION = '/scaled_pos_joint_traj_controller/follow_joint_trajectory'
 # A goal is this far on every joint, in this many seconds; faults come at FAULT_AT seconds into it.
@@ -83,7 +84,7 @@ class MotionSafetyTestCase(faults.BringupTestCase):
         cls.action = actionlib.SimpleActionClient(ACTION, FollowJointTrajectoryAction)
         if not cls.action.wait_for_server(rospy.Duration(30)):
             raise AssertionError('no action server ' + ACTION)
-        cls.watch_line = robot_session.Dashboard.when_up(cls.robot_address)
+        cls.watch_line = session.Dashboard.when_up(cls.robot_address)
 
     @classmethod
     def tearDownClass(cls):

@@ -13,6 +13,8 @@ import sys
 import time
 import unittest
 
+from kestrel_rtde_driver import session
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faults  # noqa: E402
 from fake_robot import FakeRobot  # noqa: E402
@@ -82,7 +84,7 @@ class NodeExitTest(faults.FaultTestCase):
 
     def wait_for_connection(self, node, robot):
         """Until the node has connected to robot, and another second."""
-        faults.robot_session.wait_for(lambda: robot.rtde_connections > 0 or not node.running(), 20,
+        session.wait_for(lambda: robot.rtde_connections > 0 or not node.running(), 20,
                                       'the node to connect to %s' % robot.address)
         self.assertTrue(node.running(), node.output())
         time.sleep(1.0)
@@ -125,7 +127,7 @@ class NodeExitTest(faults.FaultTestCase):
         robot = self.fake_robot()
         node = self.cycling_node(robot)
         robot.close()
-        faults.robot_session.wait_for(lambda: LOST in node.output(), 10, 'the node to notice the loss')
+        session.wait_for(lambda: LOST in node.output(), 10, 'the node to notice the loss')
         time.sleep(1.2)
         return node
 

@@ -9,9 +9,10 @@ import sys
 import time
 import unittest
 
+from kestrel_rtde_driver import session
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faults  # noqa: E402
-from faults import robot_session  # noqa: E402
 
 SENT_AGAIN = 'the control program ran when the connection was lost: sent it again'
 UP_AGAIN = 'is up again'
@@ -42,7 +43,7 @@ class RobotRebootTest(faults.BringupTestCase):
         cls.robot = cls.start('robot_rebooted_%d' % len(cls.children), [
             'rosrun', 'kestrel_robot_sim', 'kestrel_robot_sim', '--address', cls.robot_address,
             '--initial-joints', ','.join(str(q) for q in REBOOT_JOINTS)])
-        cls.dashboard = robot_session.Dashboard.when_up(cls.robot_address)
+        cls.dashboard = session.Dashboard.when_up(cls.robot_address)
 
     def run_program(self, script):
         """Has the node hand the control program to the robot, as a user could after a reboot."""

@@ -11,6 +11,8 @@ import threading
 import time
 import unittest
 
+from kestrel_rtde_driver import session
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faults  # noqa: E402
 from faults import NODE, NO_SAMPLE, LogFollower, report, scaled  # noqa: E402
@@ -113,14 +115,14 @@ class ServiceFloodTest(faults.BringupTestCase):
         import rospy
         from std_msgs.msg import String
         publisher = rospy.Publisher(NODE + '/script_command', String, queue_size=SCRIPTS)
-        faults.robot_session.wait_for(lambda: publisher.get_num_connections() > 0, 10, 'the node to subscribe')
+        session.wait_for(lambda: publisher.get_num_connections() > 0, 10, 'the node to subscribe')
         received = LogFollower(self.robot.log_path, RECEIVED_SCRIPT)
         count = received()
         rng = random.Random(0)
         for index in range(SCRIPTS):
             publisher.publish(String(data=script(index, rng)))
             try:
-                faults.robot_session.wait_for(lambda: received() > count, 10, 'script %d at the robot' % index)
+                session.wait_for(lambda: received() > count, 10, 'script %d at the robot' % index)
                 outcomes['delivered'] += 1
             except TimeoutError:
                 outcomes['lost'] += 1

@@ -8,6 +8,8 @@ import sys
 import time
 import unittest
 
+from kestrel_rtde_driver import session
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faults  # noqa: E402
 from fake_robot import FakeRobot  # noqa: E402
@@ -36,8 +38,6 @@ class StreamFaultTest(faults.FaultTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        import roslib.packages
-        cls.binary = roslib.packages.find_node('kestrel_rtde_driver', 'kestrel_hardware_interface')[0]
         cls.runs = 0
 
     def run_node_against(self, seconds, **behaviour):
@@ -45,8 +45,8 @@ class StreamFaultTest(faults.FaultTestCase):
         robot = FakeRobot(faults.free_robot_address(), **behaviour)
         self.addCleanup(robot.close)
         StreamFaultTest.runs += 1
-        node = self.start('stream_node_%d' % self.runs, [self.binary] + faults.node_parameters(robot.address))
-        faults.robot_session.wait_for(lambda: robot.rtde_connections > 0 or not node.running(), 20,
+        node = self.start('stream_node_%d' % self.runs, faults.node_argv(robot.address))
+        session.wait_for(lambda: robot.rtde_connections > 0 or not node.running(), 20,
                                       'the node to connect')
         time.sleep(seconds)
         self.assertTrue(node.running(), node.output())
@@ -92,8 +92,8 @@ class StreamFaultTest(faults.FaultTestCase):
     def test_strangers_at_the_command_port_are_refused_in_throttled_lines(self):
         robot = FakeRobot(faults.free_robot_address())
         self.addCleanup(robot.close)
-        node = self.start('scanned_node', [self.binary] + faults.node_parameters(robot.address))
-        faults.robot_session.wait_for(lambda: robot.scripts or not node.running(), 20, 'the control program')
+        node = self.start('scanned_node', faults.node_argv(robot.address))
+        session.wait_for(lambda: robot.scripts or not node.running(), 20, 'the control program')
         port = int(re.search(r'follow_command_channel\("[^"]+", (\d+)', robot.scripts[0]).group(1))
         attempts = 200
         scanned = time.monotonic()
