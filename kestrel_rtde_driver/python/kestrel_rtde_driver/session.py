@@ -25,6 +25,8 @@ NODE = '/kestrel_hardware_interface'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
 # rosconsole colours its lines on a terminal and in files alike.
 COLOURS = re.compile(r'\x1b\[[0-9;]*m')
+# The node's log lines without their time, for tests that compare whole lines (ROSCONSOLE_FORMAT).
+NODE_LOG_FORMAT = '[${severity}] [${logger}]: ${message}'
 
 
 def wait_for(condition, timeout, what):
@@ -149,30 +151,21 @@ def robot_argv(address, *options):
 
 
 class Child:
-    """A process in its own process group whose output goes to log_dir/name.log; with errors_apart, its standard
-    error goes to log_dir/name.err.log instead."""
+    """A process in its own process group whose output goes to log_dir/name.log."""
 
-    def __init__(self, name, argv, env, log_dir, errors_apart=False):
+    def __init__(self, name, argv, env, log_dir):
         self.name = name
         os.makedirs(log_dir, exist_ok=True)
         self.log_path = os.path.join(log_dir, name + '.log')
-        self.errors_path = os.path.join(log_dir, name + '.err.log') if errors_apart else self.log_path
-        with open(self.log_path, 'wb') as log, open(self.errors_path, 'ab') as errors:
+        with open(self.log_path, 'wb') as log:
             self.process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                            stderr=errors if errors_apart else subprocess.STDOUT,
-                                            start_new_session=True)
+                                            stderr=subprocess.STDOUT, start_new_session=True)
 
     def running(self):
         return self.process.poll() is None
 
     def output(self):
-        """What it wrote so far (both streams unless errors_apart)."""
         with open(self.log_path, errors='replace') as log:
-            return log.read()
-
-    def errors(self):
-        """What it wrote to standard error so far."""
-        with open(self.errors_path, errors='replace') as log:
             return log.read()
 
     @staticmethod
@@ -248,6 +241,15 @@ class Master(Child):
         """True when some node publishes the topic."""
         _, _, topics = self.call('getPublishedTopics', '')
         return any(name == topic for name, _ in topics)
+
+
+def serving(master, child, service, timeout=30.0):
+    """True once master knows service while child still runs; False when child ends or timeout passes first."""
+    try:
+        wait_for(lambda: master.offers(service) or not child.running(), timeout, service)
+    except TimeoutError:
+        return False
+    return child.running()
 
 
 class Screen(Child):

@@ -34,8 +34,8 @@ def near(joints, target, tolerance=1e-5):
     return all(abs(q - t) < tolerance for q, t in zip(joints, target))
 
 
-def free_robot_address():
-    return session.robot_address(ROBOT_ADDRESSES)
+def free_robot_address(taken=()):
+    return session.robot_address(ROBOT_ADDRESSES, taken)
 
 
 def report(test, **figures):

@@ -2,21 +2,17 @@
 the robot program is stopped, the controllers restarted when it plays again, and a stock velocity controller refused
 for want of a velocity interface."""
 import os
-import subprocess
-import sys
 import time
 import unittest
 
 import rospy
 from controller_manager_msgs.srv import ListControllers, LoadController, SwitchController, SwitchControllerRequest
+from kestrel_rtde_driver import session
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address
+from kestrel_rtde_driver.session import JOINTS, NODE
 from sensor_msgs.msg import JointState
 from std_msgs.msg import Bool, Float64MultiArray
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from processes import JOINTS, Master, Node, Robot, node_params, stop, wait_until  # noqa: E402
-
-MASTER_PORT = 11730
-ROBOT = '127.0.7.20'
 NS = '/e2e'
 START = [0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0]
 TARGET = [0.3, -1.2, 1.2, -1.3, -1.6, 0.4]
@@ -32,14 +28,37 @@ def close_to(actual, expected, tolerance):
     return actual is not None and all(abs(a - e) < tolerance for a, e in zip(actual, expected))
 
 
-class EndToEnd(unittest.TestCase):
+def wait_until(condition, timeout):
+    """True as soon as condition() holds, False when timeout seconds pass first."""
+    try:
+        return session.wait_for(condition, timeout, 'a condition')
+    except TimeoutError:
+        return False
+
+
+class StockControllersTest(RosTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        os.environ.update(cls.env)
+        rospy.init_node('end_to_end_test', anonymous=True, disable_signals=True)
+
+    def child(self, name, argv, env=None):
+        """A process that ends with the test."""
+        child = session.Child(name, argv, env or self.env, self.log_dir)
+        self.addCleanup(child.stop)
+        return child
+
+    def node_lines(self):
+        return session.Child.lines(self.node.output())
+
     def setUp(self):
-        self.master = Master(MASTER_PORT)
-        self.addCleanup(self.master.close)
-        self.robot = Robot(ROBOT)
+        address = free_robot_address()
+        self.child('robot_' + self.id().rsplit('.', 1)[-1], session.robot_argv(address))
+        self.robot = session.Dashboard.when_up(address)
         self.addCleanup(self.robot.close)
-        self.master.set_params(NS + '/kestrel_hardware_interface', node_params(ROBOT))
-        self.master.set_params(NS, {
+        self.master.set_params(NS + NODE + '/', session.node_params(address))
+        self.master.set_params(NS + '/', {
             'hardware_interface/joints': JOINTS,
             'joint_state_controller/type': 'joint_state_controller/JointStateController',
             'joint_state_controller/publish_rate': 100.0,
@@ -50,11 +69,9 @@ class EndToEnd(unittest.TestCase):
             'velocity_controller/type': 'velocity_controllers/JointGroupVelocityController',
             'velocity_controller/joints': JOINTS,
         })
-        self.node = Node(NS)
-        self.addCleanup(self.node.kill)
-        self.assertTrue(self.node.wait_until_serving(self.master), '\n'.join(self.node.stderr))
-
-        rospy.init_node('end_to_end_test', anonymous=True, disable_signals=True)
+        self.node = self.child('node_' + self.id().rsplit('.', 1)[-1], session.node_argv({}, NS),
+                               env=dict(self.env, ROSCONSOLE_FORMAT=session.NODE_LOG_FORMAT))
+        self.assertTrue(session.serving(self.master, self.node, NS + NODE + '/hand_back_control'), self.node.output())
         self.joint_states = None
         self.program_running = None
         self.subscribers = [
@@ -79,7 +96,7 @@ class EndToEnd(unittest.TestCase):
         return [states[j] for j in JOINTS] if states and all(j in states for j in JOINTS) else None
 
     def robot_joints(self):
-        answer = self.robot.dashboard('joints')
+        answer = self.robot('joints')
         return [float(v) for v in answer.split(' ', 1)[1].split(',')] if answer.startswith('ok ') else None
 
     def send(self, positions):
@@ -97,10 +114,8 @@ class EndToEnd(unittest.TestCase):
                     start_asap=False, timeout=5.0).ok
 
     def test_position_control_program_stop_and_restart(self):
-        spawner = subprocess.Popen(['rosrun', 'controller_manager', 'spawner', '__ns:=' + NS,
-                                    'joint_state_controller', 'position_controller'],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop, spawner)
+        self.child('spawner', ['rosrun', 'controller_manager', 'spawner', '__ns:=' + NS, 'joint_state_controller',
+                               'position_controller'])
         self.assertTrue(wait_until(lambda: close_to(self.reported(), START, 1e-3), 30), 'no joint states')
         self.assertTrue(wait_until(lambda: self.program_running is True, 10))
 
@@ -110,22 +125,20 @@ class EndToEnd(unittest.TestCase):
         self.assertTrue(self.reaches(TARGET), (self.robot_joints(), self.reported()))
 
         # The program stops: no claiming controller may start. The operator moves the arm meanwhile.
-        self.assertTrue(self.robot.dashboard('stop').startswith('ok'))
+        self.assertTrue(self.robot('stop').startswith('ok'))
         self.assertTrue(wait_until(lambda: self.program_running is False, 10))
-        later_spawner = subprocess.Popen(['rosrun', 'controller_manager', 'spawner', '__ns:=' + NS, '--stopped',
-                                          'second_joint_state_controller'],
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(stop, later_spawner)
+        self.child('later_spawner', ['rosrun', 'controller_manager', 'spawner', '__ns:=' + NS, '--stopped',
+                                     'second_joint_state_controller'])
         self.assertTrue(wait_until(lambda: self._loaded('second_joint_state_controller'), 30))
         self.assertFalse(self.switch(['second_joint_state_controller'], []))
-        self.assertTrue(wait_until(lambda: REFUSED in self.node.stderr, 5), '\n'.join(self.node.stderr))
-        self.assertTrue(self.robot.dashboard('set_joints ' + ','.join(str(q) for q in MOVED_BY_HAND))
+        self.assertTrue(wait_until(lambda: REFUSED in self.node_lines(), 5), self.node.output())
+        self.assertTrue(self.robot('set_joints ' + ','.join(str(q) for q in MOVED_BY_HAND))
                         .startswith('ok'))
         self.assertTrue(wait_until(lambda: close_to(self.reported(), MOVED_BY_HAND, 1e-3), 10))
 
         # Play: the program starts again, the position controller restarts where the arm now is instead of driving
         # it back to its old command, and it follows new commands (it was restarted once, not every cycle).
-        self.assertTrue(self.robot.dashboard('play').startswith('ok'))
+        self.assertTrue(self.robot('play').startswith('ok'))
         self.assertTrue(wait_until(lambda: self.program_running is True, 10))
         time.sleep(1.0)
         self.assertTrue(close_to(self.robot_joints(), MOVED_BY_HAND, 0.02), self.robot_joints())
@@ -137,8 +150,8 @@ class EndToEnd(unittest.TestCase):
         rospy.wait_for_service(NS + '/controller_manager/load_controller', 10)
         load = rospy.ServiceProxy(NS + '/controller_manager/load_controller', LoadController)
         self.assertFalse(load('velocity_controller').ok)
-        self.assertTrue(wait_until(lambda: any(NO_VELOCITY in line for line in self.node.stderr), 5),
-                        '\n'.join(self.node.stderr))
+        self.assertTrue(wait_until(lambda: any(NO_VELOCITY in line for line in self.node_lines()), 5),
+                        self.node.output())
         self.assertFalse(self._loaded('velocity_controller'))
 
         # The refusal leaves nothing behind: the position controller of the same joints loads and runs.

@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FUZZ = os.path.join(REPO, 'scripts', 'fuzz')
 # The packages' own inputs only: the build folder may lie inside the repository and keeps a corpus of its own.
 TARGETS = sorted(os.path.basename(path) for path in glob.glob(os.path.join(REPO, '*', 'fuzz', 'corpus', '*'))
