@@ -35,7 +35,7 @@ class BringupSessionTest(RosTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.robot = free_robot_address()
-        cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
+        cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_bringup', 'sim_bringup.launch',
                                                'robot_ip:=' + cls.robot])
         cls.dashboard = session.Dashboard.when_up(cls.robot)
         import rospy

@@ -41,7 +41,7 @@ class ArmViewTest(RosTestCase):
         cls.screen = session.Screen(cls.env, cls.log_dir)
         cls.children.append(cls.screen)
         cls.robot = free_robot_address()
-        cls.launch = session.Child('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
+        cls.launch = session.Child('sim_bringup', ['roslaunch', 'kestrel_bringup', 'sim_bringup.launch',
                                                          'robot_ip:=' + cls.robot, 'rviz:=true'],
                                          cls.screen.environment(cls.env), cls.log_dir)
         cls.children.append(cls.launch)

@@ -25,7 +25,7 @@ class CellTest(RosTestCase):
         super().setUpClass()
         left = free_robot_address()
         right = free_robot_address(taken=[left])
-        cls.launch = cls.start('sim_cell', ['roslaunch', 'kestrel_robot_sim', 'sim_cell.launch',
+        cls.launch = cls.start('sim_cell', ['roslaunch', 'kestrel_bringup', 'sim_cell.launch',
                                             'left_ip:=' + left, 'right_ip:=' + right])
         cls.dashboards = {'left': session.Dashboard.when_up(left),
                           'right': session.Dashboard.when_up(right)}

@@ -20,7 +20,7 @@ class ProtectiveStopRecoveryTest(RosTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.robot = free_robot_address()
-        cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
+        cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_bringup', 'sim_bringup.launch',
                                                'robot_ip:=' + cls.robot, 'start_mode:=power_off'])
         import actionlib
         import rospy

@@ -3,24 +3,20 @@
 
 Argument: the simulated robot's address (its dashboard is on port 41012).
 """
-import os
 import sys
 import threading
 import unittest
 
 import actionlib
 import numpy
-import rospkg
 import rospy
 import rostest
 from actionlib_msgs.msg import GoalStatus
 from control_msgs.msg import (FollowJointTrajectoryAction, FollowJointTrajectoryGoal, FollowJointTrajectoryResult,
                               JointTrajectoryControllerState)
+from kestrel_rtde_driver.session import Dashboard, wait_for
 from std_msgs.msg import Bool
 from trajectory_msgs.msg import JointTrajectoryPoint
-
-sys.path.insert(0, os.path.join(rospkg.RosPack().get_path('kestrel_rtde_driver'), 'scripts'))
-from robot_session import Dashboard, wait_for  # noqa: E402
 
 CONTROLLER = '/scaled_pos_joint_traj_controller'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
@@ -247,4 +243,4 @@ class ScaledTrajectory(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    rostest.rosrun('kestrel_controllers', 'scaled_trajectory', ScaledTrajectory, sys.argv)
+    rostest.rosrun('kestrel_bringup', 'scaled_trajectory', ScaledTrajectory, sys.argv)

@@ -15,7 +15,7 @@ from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address, j
 from kestrel_rtde_driver.session import JOINTS, NODE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.getcwd()
 TARGET = [0.3, -1.2, 1.4, -1.6, -1.4, 0.5]
 
@@ -66,7 +66,8 @@ class InstallSpaceTest(RosTestCase):
                 self.assertTrue(path.startswith(self.prefix) or not path.startswith(SOURCE), '%s: %s' % (what, path))
 
     def test_the_environment_knows_the_packages_from_the_install_space_only(self):
-        for package in ('kestrel_rtde_driver', 'kestrel_robot_sim', 'kestrel_controllers', 'kestrel_rtde_msgs'):
+        for package in ('kestrel_bringup', 'kestrel_rtde_driver', 'kestrel_robot_sim', 'kestrel_controllers',
+                        'kestrel_rtde_msgs'):
             with self.subTest(package):
                 self.assertEqual(self.run_tool('rospack', 'find', package).strip(),
                                  os.path.join(self.prefix, 'share', package))
@@ -79,7 +80,9 @@ class InstallSpaceTest(RosTestCase):
                  'share/kestrel_rtde_driver/urdf/kestrel_arm.urdf',
                  'share/kestrel_rtde_driver/resources/ros_control.script',
                  'share/kestrel_rtde_driver/rviz/kestrel_arm.rviz',
-                 'share/kestrel_robot_sim/launch/sim_bringup.launch',
+                 'share/kestrel_bringup/launch/sim_bringup.launch',
+                 'share/kestrel_bringup/launch/sim_cell.launch',
+                 'lib/python3/dist-packages/kestrel_rtde_driver/session.py',
                  'share/kestrel_controllers/controller_plugins.xml',
                  'lib/libkestrel_hardware_interface.so',
                  'lib/libkestrel_rtde_driver.so',
@@ -88,7 +91,8 @@ class InstallSpaceTest(RosTestCase):
                     'lib/kestrel_rtde_driver/kestrel_hardware_interface',
                     'lib/kestrel_rtde_driver/kestrel_dashboard_client',
                     'lib/kestrel_robot_sim/kestrel_robot_sim',
-                    'lib/kestrel_robot_sim/cell_frames']
+                    'lib/kestrel_robot_sim/cell_frames',
+                    'lib/kestrel_bringup/demo_session']
         for path in files + programs:
             with self.subTest(path):
                 self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)), path)
@@ -97,7 +101,7 @@ class InstallSpaceTest(RosTestCase):
 
     def test_the_simulated_bring_up_runs_from_the_install_space_and_the_arm_moves(self):
         robot = free_robot_address()
-        launch = self.start('sim_bringup', ['roslaunch', 'kestrel_robot_sim', 'sim_bringup.launch',
+        launch = self.start('sim_bringup', ['roslaunch', 'kestrel_bringup', 'sim_bringup.launch',
                                             'robot_ip:=' + robot])
         dashboard = session.Dashboard.when_up(robot)
         try:
