@@ -106,9 +106,9 @@ class InstallSpaceTest(RosTestCase):
         dashboard = session.Dashboard.when_up(robot)
         try:
             session.wait_for(lambda: self.echo(NODE + '/robot_program_running')['data'], 60,
-                                   'the robot program to run:\n' + launch.output())
+                             'the robot program to run:\n' + launch.output())
             session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in
-                                   self.run_tool('rostopic', 'list'), 60, 'the trajectory controller')
+                             self.run_tool('rostopic', 'list'), 60, 'the trajectory controller')
             self.send_trajectory('', JOINTS, TARGET, 1)
             session.wait_for(
                 lambda: all(abs(q - t) < 1e-3 for q, t in zip(joints_of(dashboard('joints')), TARGET)), 30,

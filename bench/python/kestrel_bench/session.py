@@ -1,8 +1,8 @@
 """The processes of the end-to-end benchmarks: a ROS master, the simulated robot with its latency log, the node
 as a user starts it, and the controllers that its cycle runs. Addresses 127.0.10.20 and up, master port 12010.
 
-The processes come from robot_session (kestrel_rtde_driver): each in its own process group, its output in a log
-file, stopped with SIGINT first.
+The processes come from kestrel_rtde_driver.session: each in its own process group, its output in a log file,
+stopped with SIGINT first.
 
 The node raises its loop to real-time priority only where the kernel reports real-time support
 (/sys/kernel/realtime). For runs in that set-up on a kernel without the flag, the node sees the flag in a mount
@@ -11,23 +11,19 @@ namespace of its own (which needs root); its code takes the same path as on a re
 import os
 import socket
 import subprocess
-import sys
 import time
-import xmlrpc.client
 
-import rospkg
 import yaml
 from catkin.find_in_workspaces import find_in_workspaces
+from kestrel_rtde_driver import session
 
 from kestrel_bench import latency
 
-DRIVER_DIR = rospkg.RosPack().get_path('kestrel_rtde_driver')
-sys.path.insert(0, os.path.join(DRIVER_DIR, 'scripts'))
-import robot_session  # noqa: E402
+DRIVER_DIR = session.package_dir('kestrel_rtde_driver')
 
 MASTER_PORT = 12010
 FIRST_ADDRESS = 20
-NODE = '/kestrel_hardware_interface'
+NODE = session.NODE
 # What the cycle runs: the joint state controller and a position controller that commands every cycle.
 CONTROLLERS = ['joint_state_controller', 'joint_group_position_controller']
 # The ping-pong's ports on the robot's address: the robot's side (in the simulator) and the driver's side (in
@@ -35,7 +31,6 @@ CONTROLLERS = ['joint_state_controller', 'joint_group_position_controller']
 PING_ROBOT_PORT = 41020
 PING_NODE_PORT = 41021
 PING_LIBRARY = 'libkestrel_bench_ping_pong.so'
-CALLER = '/kestrel_bench'
 # Runs the command with /sys/kernel/realtime reading 1, in a mount namespace that only it sees.
 REALTIME_FLAG = ['unshare', '-m', 'sh', '-c',
                  'mount -t tmpfs none /sys/kernel && echo 1 > /sys/kernel/realtime && exec "$@"', 'sh']
@@ -63,10 +58,10 @@ class Bench:
         self.log_dir = log_dir
         if listening(MASTER_PORT):
             raise RuntimeError('port %d, the benchmarks\' ROS master, is taken' % MASTER_PORT)
-        self.env = robot_session.session_environment(os.environ, MASTER_PORT, os.path.join(log_dir, 'ros_home'))
+        self.env = session.session_environment(os.environ, MASTER_PORT, os.path.join(log_dir, 'ros_home'))
         # The controller services are called from this process.
         os.environ['ROS_MASTER_URI'] = self.env['ROS_MASTER_URI']
-        self.master = robot_session.Master(self.env, log_dir)
+        self.master = session.Master(self.env, log_dir)
         self.children = []
         self.runs = 0
         self.configured = set()
@@ -80,13 +75,9 @@ class Bench:
         with open(os.path.join(DRIVER_DIR, 'config', 'kestrel_controllers.yaml')) as config:
             # As the bring-up loads it for an arm without a frame prefix.
             self.set_params(ns + '/', yaml.safe_load(config.read().replace('$(arg tf_prefix)', '')))
-        resources = os.path.join(DRIVER_DIR, 'resources')
-        self.set_params(ns + NODE + '/', {
-            'script_file': os.path.join(resources, 'ros_control.script'),
-            'output_recipe_file': os.path.join(resources, 'rtde_output_recipe.txt'),
-            'input_recipe_file': os.path.join(resources, 'rtde_input_recipe.txt'),
-            'use_tool_communication': False,
-        })
+        files = session.node_params('')
+        del files['robot_ip']
+        self.set_params(ns + NODE + '/', files)
 
     def close(self):
         for child in reversed(self.children):
@@ -94,14 +85,12 @@ class Bench:
         self.master.stop()
 
     def start(self, name, argv):
-        child = robot_session.Child(name, argv, self.env, self.log_dir)
+        child = session.Child(name, argv, self.env, self.log_dir)
         self.children.append(child)
         return child
 
     def set_params(self, prefix, values):
-        with xmlrpc.client.ServerProxy(self.master.uri) as master:
-            for name, value in values.items():
-                master.setParam(CALLER, prefix + name, value)
+        self.master.set_params(prefix, values)
 
     @staticmethod
     def realtime_flag_works():
@@ -131,11 +120,11 @@ class SimulatedRobot:
             installed('libexec', 'kestrel_robot_sim', 'kestrel_robot_sim'), '--address', address,
             '--latency-log', self.log_path] + (['--force-rate', str(rate)] if rate else [])
         self.process = bench.start(name + '_robot', argv)
-        self.dashboard = robot_session.Dashboard.when_up(address)
+        self.dashboard = session.Dashboard.when_up(address)
 
     def wait_until(self, answer, command, timeout=30.0):
-        robot_session.wait_for(lambda: self.dashboard(command) == answer, timeout,
-                               '"%s" from the robot at %s' % (answer, self.address))
+        session.wait_for(lambda: self.dashboard(command) == answer, timeout,
+                         '"%s" from the robot at %s' % (answer, self.address))
 
     def ping(self, count, rate):
         """count bare pings at rate Hz from the robot's process to the node's: how many of them the next one

@@ -42,8 +42,8 @@ class ArmViewTest(RosTestCase):
         cls.children.append(cls.screen)
         cls.robot = free_robot_address()
         cls.launch = session.Child('sim_bringup', ['roslaunch', 'kestrel_bringup', 'sim_bringup.launch',
-                                                         'robot_ip:=' + cls.robot, 'rviz:=true'],
-                                         cls.screen.environment(cls.env), cls.log_dir)
+                                                   'robot_ip:=' + cls.robot, 'rviz:=true'],
+                                   cls.screen.environment(cls.env), cls.log_dir)
         cls.children.append(cls.launch)
         cls.dashboard = session.Dashboard.when_up(cls.robot)
         cls.join_graph('arm_view_test')
@@ -56,7 +56,7 @@ class ArmViewTest(RosTestCase):
     def setUp(self):
         self.assertTrue(self.launch.running(), self.launch.output())
         session.wait_for(lambda: self.echo(NODE + '/robot_program_running')['data'], 60,
-                               'the robot program to run')
+                         'the robot program to run')
 
     def test_rviz_shows_the_arm(self):
         picture = os.path.join(tempfile.mkdtemp(prefix='kestrel_rviz_'), 'rviz.png')
@@ -76,7 +76,7 @@ class ArmViewTest(RosTestCase):
     def test_the_urdf_frames_agree_with_the_robots_tool_pose_over_joint_positions(self):
         import rospy
         session.wait_for(lambda: 'scaled_pos_joint_traj_controller' in self.run_tool('rostopic', 'list'), 60,
-                               'the trajectory controller')
+                         'the trajectory controller')
 
         def disagreement():
             measured = self.tf.lookup_transform('base', 'tool0_controller', rospy.Time(0), rospy.Duration(10))
@@ -95,7 +95,7 @@ class ArmViewTest(RosTestCase):
                 # Both frames follow the robot at their own rates: the description through joint_states.
                 try:
                     session.wait_for(lambda: all(e < limit for e, limit in zip(disagreement(), (1e-3, 1e-3))),
-                                           10, 'tool0 to agree with tool0_controller')
+                                     10, 'tool0 to agree with tool0_controller')
                 except TimeoutError:
                     self.fail('tool0 and tool0_controller %.4f m and %.4f rad apart' % disagreement())
 

@@ -57,7 +57,7 @@ class BringupSessionTest(RosTestCase):
         self.assertTrue(self.launch.running(), self.launch.output())
         session.wait_for(self.program_running, 60, 'the robot program to run')
         session.wait_for(lambda: self.controller_states().get('joint_state_controller') == 'running', 60,
-                               'the spawner to start the controllers')
+                         'the spawner to start the controllers')
 
     def program_running(self):
         return self.echo(NODE + '/robot_program_running')['data']
@@ -118,7 +118,7 @@ class BringupSessionTest(RosTestCase):
             with self.subTest(fraction=fraction):
                 self.assertIs(self.call(NODE + '/set_speed_slider', 'data: %s' % fraction)['success'], success)
                 session.wait_for(lambda: abs(self.speed_scaling() - scaling) < 1e-9, 10,
-                                       'the speed scaling to be %s' % scaling)
+                                 'the speed scaling to be %s' % scaling)
 
     def test_set_io_sets_the_outputs_that_io_states_reports(self):
         cases = [
@@ -150,7 +150,7 @@ class BringupSessionTest(RosTestCase):
         self.run_tool('rostopic', 'pub', '-1', NODE + '/script_command', 'std_msgs/String',
                       'data: textmsg("hello from the end-to-end test")')
         session.wait_for(lambda: 'hello from the end-to-end test' in self.dashboard('scripts'), 10,
-                               'the robot to receive the script')
+                         'the robot to receive the script')
 
     def publish_trajectory(self, target, seconds):
         """Sends a one-point trajectory on the trajectory controller's command topic, in the background."""
@@ -173,7 +173,7 @@ class BringupSessionTest(RosTestCase):
         self.assertEqual(publisher.wait(30), 0, publisher.output())
         # The recorded joint states trail the robot on a busy machine: wait until they show the arrival too.
         session.wait_for(lambda: any(close(s.position, target) for s in self.joint_states[first:]), 10,
-                               'joint_states to report the end of the trajectory')
+                         'joint_states to report the end of the trajectory')
         states = self.joint_states[first:]
 
         def stamp_of_first(condition):
@@ -207,7 +207,7 @@ class BringupSessionTest(RosTestCase):
         self.assertTrue(self.dashboard('pause').startswith('ok'))
         try:
             session.wait_for(lambda: int(self.dashboard('runtime_state').split()[-1]) == PAUSED, 10,
-                                   'the robot to pause')
+                             'the robot to pause')
             session.wait_for(lambda: 0.0 in scaling, 10, '/speed_scaling to show the pause')
             self.assertEqual(self.speed_scaling(), 0.0)
             held = self.robot_joints()
@@ -222,7 +222,7 @@ class BringupSessionTest(RosTestCase):
         self.assertEqual(ramp, sorted(ramp))
         # The trajectory went on where it stopped: it ends later by the pause, without jumping ahead.
         arrived = session.wait_for(lambda: self.at(target) and time.monotonic(), 20,
-                                         'the arm to reach the target')
+                                   'the arm to reach the target')
         self.assertGreater(arrived - began, 2.0 + 2.0)
 
     def test_position_controller_moves_the_arm_in_place_of_the_trajectory_controller(self):

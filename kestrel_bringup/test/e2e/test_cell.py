@@ -2,7 +2,6 @@
 """sim_cell.launch end to end: two simulated arms on one ROS graph, in the namespaces left and right with the frame
 prefixes left_ and right_, placed in world. Each arm's topics, services and frames are its own."""
 import math
-import os
 import time
 import unittest
 
@@ -41,9 +40,9 @@ class CellTest(RosTestCase):
         self.assertTrue(self.launch.running(), self.launch.output())
         for arm in ARMS:
             session.wait_for(lambda: self.echo('/%s%s/robot_program_running' % (arm, NODE))['data'], 60,
-                                   'the robot program of the %s arm to run' % arm)
+                             'the robot program of the %s arm to run' % arm)
             session.wait_for(lambda: self.trajectory_controller_runs(arm), 60,
-                                   'the spawner of the %s arm to start its controllers' % arm)
+                             'the spawner of the %s arm to start its controllers' % arm)
 
     def trajectory_controller_runs(self, arm):
         listed = self.call('/%s/controller_manager/list_controllers' % arm)['controller']
@@ -110,7 +109,7 @@ class CellTest(RosTestCase):
                 self.assertTrue(self.call('/%s%s/set_speed_slider' % (arm, NODE), 'data: 0.3')['success'])
                 try:
                     session.wait_for(lambda: abs(self.echo('/%s/speed_scaling' % arm)['data'] - 0.3) < 1e-9,
-                                           10, 'the speed scaling of the %s arm to be 0.3' % arm)
+                                     10, 'the speed scaling of the %s arm to be 0.3' % arm)
                     self.assertEqual(self.echo('/%s/speed_scaling' % other)['data'], 1.0)
                 finally:
                     self.assertTrue(self.call('/%s%s/set_speed_slider' % (arm, NODE), 'data: 1.0')['success'])

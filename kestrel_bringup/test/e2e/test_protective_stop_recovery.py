@@ -45,7 +45,7 @@ class ProtectiveStopRecoveryTest(RosTestCase):
 
     def wait_for_program(self, running):
         session.wait_for(lambda: self.program_running and self.program_running[-1] is running, 30,
-                               'robot_program_running to be %s' % running)
+                         'robot_program_running to be %s' % running)
 
     def settle(self):
         """Waits for a joint state of a control cycle a while after the program start was seen. The node restarts
@@ -53,7 +53,7 @@ class ProtectiveStopRecoveryTest(RosTestCase):
         import rospy
         after = rospy.Time.now() + rospy.Duration(0.1)
         session.wait_for(lambda: self.joint_states and self.joint_states[-1].header.stamp > after, 30,
-                               'a control cycle after the program start')
+                         'a control cycle after the program start')
 
     def measured(self):
         session.wait_for(lambda: self.joint_states, 30, 'joint states')

@@ -42,7 +42,7 @@ class LatestMessage:
 
     def wait_for(self, name, timeout=10):
         session.wait_for(lambda: self.message is not None and self.message.name == name, timeout,
-                               'the mode %s, last %s' % (name, self.message))
+                         'the mode %s, last %s' % (name, self.message))
         return self.message
 
 

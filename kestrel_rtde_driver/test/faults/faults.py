@@ -12,7 +12,7 @@ import xmlrpc.client
 
 from kestrel_rtde_driver import session
 from kestrel_rtde_driver.ros_test_case import RosTestCase
-from kestrel_rtde_driver.session import JOINTS, NODE, ROBOT_PORTS  # noqa: F401  (for the tests)
+from kestrel_rtde_driver.session import JOINTS, NODE  # noqa: F401  (for the tests)
 
 MASTER_PORTS = list(range(12110, 12200))
 ROBOT_ADDRESSES = ['127.0.11.%d' % i for i in range(1, 255)]
