@@ -506,9 +506,12 @@ class NodeExitTest(faults.FaultTestCase):
 def add_rows(cls, rows):
     """A test method of cls for each row, named after it."""
     for case in rows:
-        name = 'test_' + re.sub(r'[^a-z0-9]+', '_', case.what.lower()).strip('_')
-        assert not hasattr(cls, name), 'two rows named ' + name
-        setattr(cls, name, lambda self, case=case: self.run_row(case))
+        def test(self, case=case):
+            self.run_row(case)
+        test.__name__ = 'test_' + re.sub(r'[^a-z0-9]+', '_', case.what.lower()).strip('_')
+        test.__doc__ = case.what
+        assert not hasattr(cls, test.__name__), 'two rows named ' + test.__name__
+        setattr(cls, test.__name__, test)
 
 
 add_rows(NodeExitTest, ROWS)
