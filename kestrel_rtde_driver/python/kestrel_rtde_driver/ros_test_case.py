@@ -10,9 +10,6 @@ from kestrel_rtde_driver import session
 
 MASTER_PORTS = range(11910, 12000)
 ROBOT_ADDRESSES = ['127.0.9.%d' % i for i in range(1, 200)]
-# Outside every range that tests and benchmarks start robots on: nothing ever listens there, also while other
-# tests run in parallel.
-NO_ROBOT_ADDRESS = '127.0.8.1'
 
 
 def joints_of(answer):
