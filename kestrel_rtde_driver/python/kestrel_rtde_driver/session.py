@@ -25,8 +25,10 @@ NODE = '/kestrel_hardware_interface'
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
 # rosconsole colours its lines on a terminal and in files alike.
 COLOURS = re.compile(r'\x1b\[[0-9;]*m')
-# The node's log lines without their time, for tests that compare whole lines (ROSCONSOLE_FORMAT).
-NODE_LOG_FORMAT = '[${severity}] [${logger}]: ${message}'
+# For tests that compare whole lines of a log: the lines without their time, and standard output written line by
+# line, so that no line of standard error lands inside one of it.
+WHOLE_LINES = {'ROSCONSOLE_FORMAT': '[${severity}] [${logger}]: ${message}',
+               'ROSCONSOLE_STDOUT_LINE_BUFFERED': '1'}
 
 
 def wait_for(condition, timeout, what):

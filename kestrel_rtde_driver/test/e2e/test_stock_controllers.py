@@ -70,7 +70,7 @@ class StockControllersTest(RosTestCase):
             'velocity_controller/joints': JOINTS,
         })
         self.node = self.child('node_' + self.id().rsplit('.', 1)[-1], session.node_argv({}, NS),
-                               env=dict(self.env, ROSCONSOLE_FORMAT=session.NODE_LOG_FORMAT))
+                               env=dict(self.env, **session.WHOLE_LINES))
         self.assertTrue(session.serving(self.master, self.node, NS + NODE + '/hand_back_control'), self.node.output())
         self.joint_states = None
         self.program_running = None

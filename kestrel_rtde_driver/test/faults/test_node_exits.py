@@ -334,8 +334,7 @@ class NodeExitTest(faults.FaultTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # Whole lines without their time, to compare them.
-        cls.env['ROSCONSOLE_FORMAT'] = session.NODE_LOG_FORMAT
+        cls.env.update(session.WHOLE_LINES)
         cls.old_robot = faults.free_robot_address(taken=[cls.robot_address])
         cls.start('old_robot', session.robot_argv(cls.old_robot, '--version', '3.15.0'))
         session.Dashboard.when_up(cls.old_robot).close()

@@ -47,7 +47,7 @@ class StreamFaultTest(faults.FaultTestCase):
         StreamFaultTest.runs += 1
         node = self.start('stream_node_%d' % self.runs, faults.node_argv(robot.address))
         session.wait_for(lambda: robot.rtde_connections > 0 or not node.running(), 20,
-                                      'the node to connect')
+                         'the node to connect')
         time.sleep(seconds)
         self.assertTrue(node.running(), node.output())
         node.stop()
