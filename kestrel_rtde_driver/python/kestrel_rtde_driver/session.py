@@ -239,11 +239,6 @@ class Master(Child):
         """True when some node offers the service."""
         return self.call('lookupService', service)[0] == 1
 
-    def published(self, topic):
-        """True when some node publishes the topic."""
-        _, _, topics = self.call('getPublishedTopics', '')
-        return any(name == topic for name, _ in topics)
-
 
 def serving(master, child, service, timeout=30.0):
     """True once master knows service while child still runs; False when child ends or timeout passes first."""
