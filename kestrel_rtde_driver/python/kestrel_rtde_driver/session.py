@@ -135,15 +135,15 @@ def node_params(robot_ip):
 
 def node_argv(params, ns='', direct=False):
     """The command line of the node with these private parameters, in the namespace ns ('' for none): through
-    rosrun as a user starts it, or with direct its executable itself (signals then reach the node alone)."""
+    rosrun as a user starts it, or with direct its executable itself (a signal at any moment then reaches the
+    node, never rosrun's shell before it runs the node)."""
     if direct:
         import roslib.packages
         command = [roslib.packages.find_node('kestrel_rtde_driver', 'kestrel_hardware_interface')[0]]
     else:
         command = ['rosrun', 'kestrel_rtde_driver', 'kestrel_hardware_interface']
-    values = {True: 'true', False: 'false'}
     return (command + (['__ns:=' + ns] if ns else []) +
-            ['_%s:=%s' % (name, values.get(value, value) if isinstance(value, bool) else value)
+            ['_%s:=%s' % (name, str(value).lower() if isinstance(value, bool) else value)
              for name, value in params.items()])
 
 
