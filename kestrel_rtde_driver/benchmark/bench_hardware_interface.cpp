@@ -6,7 +6,7 @@
 // operator new alike show; and the log lines that it writes per cycle, which a steady cycle must not.
 // Needs no robot; starts its own ROS master on port 12011.
 // Run: make bench, or devel/lib/kestrel_rtde_driver/bench_hardware_interface after a build.
-#include "scripted_driver.h"
+#include "fake_driver.h"
 
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
@@ -182,7 +182,7 @@ struct Robot
 
   ros::NodeHandle root_nh;
   ros::NodeHandle robot_hw_nh;
-  kestrel_driver::HardwareInterface hw;
+  kestrel_driver::HardwareInterface hw{ kestrel_driver::fakeDriverFactory(kestrel_driver::driverScript()) };
   std::unique_ptr<controller_manager::ControllerManager> cm;
   ros::Duration period{ 0.002 };
 };

@@ -9,6 +9,8 @@ namespace kestrel_driver
 class ExposedHardwareInterface : public HardwareInterface
 {
 public:
+  using HardwareInterface::HardwareInterface;
+
   using HardwareInterface::commandCallback;
   using HardwareInterface::extractToolPose;
   using HardwareInterface::publishIOData;

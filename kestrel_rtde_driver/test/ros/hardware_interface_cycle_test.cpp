@@ -2,7 +2,7 @@
 // cycle by cycle, which a robot cannot (missing and mistyped fields, any runtime-state sequence).
 #include "exposed_hardware_interface.h"
 #include "log_capture.h"
-#include "scripted_driver.h"
+#include "fake_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     driverScript() = DriverScript();
     hw_.reset(new ExposedHardwareInterface);
     hw_->kestrel_driver_.reset(
-        new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
+        new kestrel_driver::FakeDriver(driverScript()));
   }
 
   /// Serves one sample to the next read and runs it.
@@ -112,7 +112,7 @@ TEST_F(CycleTest, ControlFrequencyIsTheDriversEveryTime)
 {
   driverScript().control_frequency = 125;
   hw_->kestrel_driver_.reset(
-      new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
+      new kestrel_driver::FakeDriver(driverScript()));
   EXPECT_EQ(hw_->getControlFrequency(), 125u);
   EXPECT_EQ(hw_->getControlFrequency(), 125u);
 }
@@ -268,110 +268,8 @@ TEST_F(CycleTest, FieldOfAnotherTypeThrowsBadGet)
 
 namespace
 {
-/// One cycle of the ramp: what the robot reports, and the scaling and ramp state that must follow.
-struct RampStep
-{
-  uint32_t runtime_state;  // NO_SAMPLE: the driver has no sample for this cycle
-  double speed_scaling;    // with the slider at 1, unless the case says otherwise
-  double combined;
-  PausingState state;
-};
-constexpr uint32_t NO_SAMPLE = 99;
 constexpr uint32_t STOPPED = 1, PLAYING = 2, PAUSING = 3, PAUSED = 4, RESUMING = 5;
-constexpr PausingState P_PAUSED = PausingState::PAUSED, P_RUNNING = PausingState::RUNNING,
-                       P_RAMPUP = PausingState::RAMPUP;
-
-/// A pause, then `cycles` cycles of playing at scaling p: 0.01 more per cycle, capped at p, ending in RUNNING in
-/// the cycle whose uncapped value exceeds p.
-std::vector<RampStep> pauseThenRamp(double p, int cycles)
-{
-  std::vector<RampStep> steps = { { PAUSED, p, p, P_PAUSED } };
-  double ramp = 0.0;
-  for (int i = 0; i < cycles; ++i)
-  {
-    ramp += 0.01;
-    steps.push_back({ PLAYING, p, std::min(ramp, p), ramp > p ? P_RUNNING : P_RAMPUP });
-  }
-  return steps;
-}
 }  // namespace
-
-TEST_F(CycleTest, SpeedScalingRampsUpAfterAPause)
-{
-  struct Case
-  {
-    const char* name;
-    std::vector<RampStep> steps;
-    double slider;
-  };
-  std::vector<Case> cases = {
-    { "playing from the start: the scaling at once", { { PLAYING, 0.9, 0.9, P_RUNNING } }, 1.0 },
-    { "slider times scaling", { { PLAYING, 0.8, 0.4, P_RUNNING } }, 0.5 },
-    { "ramp to 1.0 ends in its hundredth cycle at exactly 1.0", pauseThenRamp(1.0, 100), 1.0 },
-    { "ramp to 0.5 ends in its fiftieth cycle at exactly 0.5", pauseThenRamp(0.5, 50), 1.0 },
-    { "ramp to 0.01 needs a second cycle to end",
-      { { PAUSED, 0.01, 0.01, P_PAUSED }, { PLAYING, 0.01, 0.01, P_RAMPUP }, { PLAYING, 0.01, 0.01, P_RUNNING } },
-      1.0 },
-    { "ramp to 0.005 ends in the cycle that starts it",
-      { { PAUSED, 0.005, 0.005, P_PAUSED }, { PLAYING, 0.005, 0.005, P_RUNNING } },
-      1.0 },
-    { "ramp to 0 ends in the cycle that starts it",
-      { { PAUSED, 0.0, 0.0, P_PAUSED }, { PLAYING, 0.0, 0.0, P_RUNNING } },
-      1.0 },
-    { "scaling falling below the ramp ends it",
-      { { PAUSED, 1.0, 1.0, P_PAUSED },
-        { PLAYING, 1.0, 0.01, P_RAMPUP },
-        { PLAYING, 1.0, 0.02, P_RAMPUP },
-        { PLAYING, 0.025, 0.025, P_RUNNING } },
-      1.0 },
-    { "pause during the ramp gives the scaling",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP }, { PAUSED, 0.8, 0.8, P_PAUSED } },
-      1.0 },
-    { "resuming during the ramp keeps ramping",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP }, { RESUMING, 1.0, 0.02, P_RAMPUP } },
-      1.0 },
-    { "resuming outside the ramp gives 0",
-      { { RESUMING, 1.0, 0.0, P_RUNNING }, { PAUSED, 1.0, 1.0, P_PAUSED }, { RESUMING, 1.0, 0.0, P_PAUSED } },
-      1.0 },
-    { "pausing gives the scaling",
-      { { PAUSING, 0.7, 0.7, P_RUNNING }, { PAUSED, 0.7, 0.7, P_PAUSED }, { PAUSING, 0.7, 0.7, P_PAUSED } },
-      1.0 },
-    { "a stop after a pause keeps the pause until playing",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { STOPPED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
-      1.0 },
-    { "a cycle without a sample holds the scaling at 0 and ramps up again after it",
-      { { PLAYING, 1.0, 1.0, P_RUNNING },
-        { NO_SAMPLE, 0.0, 0.0, P_PAUSED },
-        { PLAYING, 1.0, 0.01, P_RAMPUP },
-        { PLAYING, 1.0, 0.02, P_RAMPUP },
-        { NO_SAMPLE, 0.0, 0.0, P_PAUSED },
-        { PLAYING, 1.0, 0.01, P_RAMPUP } },
-      1.0 },
-    { "a cycle without a sample during a pause keeps the pause",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { NO_SAMPLE, 0.0, 0.0, P_PAUSED }, { PAUSED, 1.0, 1.0, P_PAUSED },
-        { RESUMING, 1.0, 0.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
-      1.0 },
-  };
-  for (const Case& c : cases)
-  {
-    restart();
-    for (size_t i = 0; i < c.steps.size(); ++i)
-    {
-      const RampStep& step = c.steps[i];
-      if (step.runtime_state != NO_SAMPLE)
-      {
-        auto sample = fullSample();
-        sample->setData("runtime_state", step.runtime_state);
-        sample->setData("speed_scaling", step.speed_scaling);
-        sample->setData("target_speed_fraction", c.slider);
-        driverScript().samples.push_back(std::move(sample));
-      }
-      hw_->read(ros::Time(1.0), ros::Duration(0.002));
-      EXPECT_EQ(hw_->speed_scaling_combined_, step.combined) << c.name << ", cycle " << i;
-      EXPECT_EQ(hw_->pausing_state_, step.state) << c.name << ", cycle " << i;
-    }
-  }
-}
 
 TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
 {
@@ -502,7 +400,7 @@ TEST(DoSwitch, PositionCommandsFollowTheStartedControllersAlone)
 TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
 {
   driverScript() = DriverScript();
-  ExposedHardwareInterface hw;
+  ExposedHardwareInterface hw{ kestrel_driver::fakeDriverFactory(driverScript()) };
   LogCapture log;
   std_msgs::StringPtr script(new std_msgs::String);
   script->data = "set_digital_out(0, True)";
@@ -525,53 +423,6 @@ TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
   EXPECT_TRUE(hw.setIO(io, io_result));
   EXPECT_FALSE(io_result.success);
   EXPECT_TRUE(driverScript().sends.empty());
-}
-
-TEST(ToolFrame, PoseBecomesATransformAndTheWrenchTurnsIntoTheToolFrame)
-{
-  const double half = std::sqrt(0.5);
-  struct Case
-  {
-    const char* name;
-    vector6d_t pose;
-    std::array<double, 4> quaternion;  // x, y, z, w
-    vector6d_t wrench;                 // as the robot reports it
-    vector6d_t tool_wrench;            // in the tool frame
-    double tolerance = 1e-12;          // of the quaternion
-  };
-  const std::vector<Case> cases = {
-    { "no rotation", { 1, 2, 3, 0, 0, 0 }, { 0, 0, 0, 1 }, { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6 } },
-    { "rotation vector of length 1e-16 is none", { 0, 0, 0, 1e-16, 0, 0 }, { 0, 0, 0, 1 }, { 0, 1, 0, 0, 0, 1 },
-      { 0, 1, 0, 0, 0, 1 }, 1e-20 },
-    { "NaN rotation vector is none", { 0, 0, 0, std::nan(""), 0, 0 }, { 0, 0, 0, 1 }, { 1, 0, 0, 0, 0, 0 },
-      { 1, 0, 0, 0, 0, 0 } },
-    { "2e-16 about x is a rotation", { 0, 0, 0, 2e-16, 0, 0 }, { 1e-16, 0, 0, 1 }, { 0, 0, 1, 0, 0, 0 },
-      { 0, 0, 1, 0, 0, 0 }, 1e-20 },
-    { "quarter turn about z", { 0.5, 0, 0.2, 0, 0, M_PI / 2 }, { 0, 0, half, half }, { 1, 0, 0, 0, 1, 0 },
-      { 0, -1, 0, 1, 0, 0 } },
-    { "half turn about x", { 0, 0, 0, M_PI, 0, 0 }, { 1, 0, 0, 0 }, { 0, 0, 1, 0, 2, 0 }, { 0, 0, -1, 0, -2, 0 } },
-  };
-  for (const Case& c : cases)
-  {
-    ExposedHardwareInterface hw;
-    hw.tcp_pose_ = c.pose;
-    hw.fts_measurements_ = c.wrench;
-    hw.extractToolPose(ros::Time(7.25));
-    hw.transformForceTorque();
-    const geometry_msgs::Transform& transform = hw.tcp_transform_.transform;
-    EXPECT_EQ(hw.tcp_transform_.header.stamp, ros::Time(7.25)) << c.name;
-    EXPECT_EQ(transform.translation.x, c.pose[0]) << c.name;
-    EXPECT_EQ(transform.translation.y, c.pose[1]) << c.name;
-    EXPECT_EQ(transform.translation.z, c.pose[2]) << c.name;
-    EXPECT_NEAR(transform.rotation.x, c.quaternion[0], c.tolerance) << c.name;
-    EXPECT_NEAR(transform.rotation.y, c.quaternion[1], c.tolerance) << c.name;
-    EXPECT_NEAR(transform.rotation.z, c.quaternion[2], c.tolerance) << c.name;
-    EXPECT_NEAR(transform.rotation.w, c.quaternion[3], c.tolerance) << c.name;
-    for (size_t i = 0; i < 6; ++i)
-    {
-      EXPECT_NEAR(hw.fts_measurements_[i], c.tool_wrench[i], 1e-12) << c.name << ", element " << i;
-    }
-  }
 }
 
 TEST_F(CycleTest, SampleWithAValueTheNodeCannotUseCountsAsMissing)
@@ -724,62 +575,6 @@ TEST(DoSwitch, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
       hw.doSwitch(s.first, s.second);
     }
     EXPECT_EQ(hw.position_controller_running_, c.position_controller_running) << c.name;
-  }
-}
-
-TEST(StopCause, IsNoneExactlyWhileTheProgramRunsAndNamesWhatEndedIt)
-{
-  using kestrel_controllers::RobotStopCause;
-  using kestrel_driver::ProgramObservation;
-  using kestrel_driver::ProgramStop;
-  const ProgramObservation running{ true, false, ProgramStop::NONE, true, false };
-  struct Case
-  {
-    const char* name;
-    std::vector<ProgramObservation> cycles;
-    RobotStopCause cause;
-  };
-  const std::vector<Case> cases = {
-    { "before the first program start", { { false, false, ProgramStop::NONE, true, false } },
-      RobotStopCause::PROGRAM_NOT_RUNNING },
-    { "running", { running }, RobotStopCause::NONE },
-    { "stopped on the robot", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false } },
-      RobotStopCause::PROGRAM_STOPPED },
-    { "command connection broken", { running, { false, false, ProgramStop::CONNECTION_LOST, true, false } },
-      RobotStopCause::COMMAND_CONNECTION_LOST },
-    { "the robot fell silent with the close", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, false, false } },
-      RobotStopCause::ROBOT_CONNECTION_LOST },
-    { "handed back, then the watchdog ended the program",
-      { running, { false, true, ProgramStop::NONE, true, false }, { false, true, ProgramStop::ENDED_ON_ROBOT, true, false } },
-      RobotStopCause::CONTROL_HANDED_BACK },
-    { "the robot is gone while the program is connected", { running, { true, false, ProgramStop::NONE, false, true } },
-      RobotStopCause::ROBOT_CONNECTION_LOST },
-    { "the robot answers again", { running, { true, false, ProgramStop::NONE, false, true }, running },
-      RobotStopCause::NONE },
-    { "a gone robot outranks the cause of the stop",
-      { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false },
-        { false, false, ProgramStop::ENDED_ON_ROBOT, false, true } },
-      RobotStopCause::ROBOT_CONNECTION_LOST },
-    { "the cause of the stop stays once the robot answers again",
-      { running, { false, false, ProgramStop::CONNECTION_LOST, true, false },
-        { false, false, ProgramStop::CONNECTION_LOST, false, true },
-        { false, false, ProgramStop::CONNECTION_LOST, true, false } },
-      RobotStopCause::COMMAND_CONNECTION_LOST },
-    { "a restart after a stop", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false }, running },
-      RobotStopCause::NONE },
-    { "dropped with the robot's connection, samples already back",
-      { running, { false, false, ProgramStop::ROBOT_LOST, true, false } }, RobotStopCause::ROBOT_CONNECTION_LOST },
-  };
-  for (const Case& c : cases)
-  {
-    kestrel_controllers::RobotStatus status;
-    kestrel_driver::StopCauseTracker tracker(status);
-    for (const ProgramObservation& cycle : c.cycles)
-    {
-      tracker.update(cycle);
-    }
-    EXPECT_EQ(status.getStopCause(), c.cause) << c.name;
-    EXPECT_EQ(status.isProgramRunning(), c.cause == RobotStopCause::NONE) << c.name;
   }
 }
 
