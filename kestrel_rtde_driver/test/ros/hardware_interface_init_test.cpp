@@ -1,9 +1,11 @@
 // What init hands to the driver library and how it stops, and the program-state reports, against the scripted
 // stand-in of the driver library, under a ROS master.
-#include "exposed_hardware_interface.h"
 #include "fake_driver.h"
+#include "inbox.h"
 #include "log_capture.h"
 #include "parameter_case.h"
+
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <gtest/gtest.h>
 #include <ros/ros.h>
@@ -17,7 +19,6 @@
 
 using kestrel_driver::DriverScript;
 using kestrel_driver::driverScript;
-using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::Parity;
 using kestrel_driver::ToolVoltage;
 
@@ -37,7 +38,7 @@ public:
     return hw.init(root_nh, robot_hw_nh);
   }
 
-  ExposedHardwareInterface hw;
+  kestrel_driver::HardwareInterface hw;
 };
 
 /// Whether a topic of that name is advertised.
@@ -110,7 +111,6 @@ TEST(Init, HandsTheParametersToTheDriver)
   EXPECT_EQ(driverScript().arguments.calibration_checksum, "");
   // Tool communication off: no tool parameter read, not even a bad one, and no settings.
   EXPECT_EQ(driverScript().arguments.tool_comm_setup, nullptr);
-  EXPECT_EQ(defaults.hw.robot_ip_, "127.0.0.1");
 
   InitCase tool("tool");
   tool.complete()
@@ -162,7 +162,6 @@ TEST(Init, DriverRefusalIsFatalWithTheLibrarysText)
     LogCapture log;
     EXPECT_FALSE(init_case.init()) << c.name;
     EXPECT_EQ(log.at(ros::console::levels::Fatal), std::vector<std::string>{ c.fatal }) << c.name;
-    EXPECT_EQ(init_case.hw.kestrel_driver_, nullptr) << c.name;
     EXPECT_THROW(init_case.hw.getControlFrequency(), std::runtime_error) << c.name;
   }
 }
@@ -185,17 +184,18 @@ TEST(Init, JointListNeedsSixNamesAndGivesTheHandlesTheFirstSix)
   InitCase five("joints_five");
   five.complete().joints({ "a", "b", "c", "d", "e" });
   EXPECT_FALSE(five.init());
-  EXPECT_TRUE(five.hw.js_interface_.getNames().empty());
+  EXPECT_TRUE(five.hw.get<hardware_interface::JointStateInterface>() == nullptr);
   EXPECT_TRUE(five.hw.getNames().empty());
 
   InitCase seven("joints_seven");
   seven.complete().joints({ "a", "b", "c", "d", "e", "f", "g" });
   ASSERT_TRUE(seven.init());
   const std::vector<std::string> six = { "a", "b", "c", "d", "e", "f" };
-  EXPECT_EQ(seven.hw.joint_names_.size(), 7u);
-  EXPECT_EQ(seven.hw.js_interface_.getNames(), six);
-  EXPECT_EQ(seven.hw.pj_interface_.getNames(), six);
-  EXPECT_EQ(seven.hw.spj_interface_.getNames(), six);
+  EXPECT_EQ(seven.hw.get<hardware_interface::JointStateInterface>()->getNames(), six);
+  EXPECT_EQ(seven.hw.get<hardware_interface::PositionJointInterface>()->getNames(), six);
+  EXPECT_EQ(seven.hw.get<kestrel_controllers::ScaledPositionJointInterface>()->getNames(), six);
+  EXPECT_THROW(seven.hw.get<hardware_interface::JointStateInterface>()->getHandle("g"),
+               hardware_interface::HardwareInterfaceException);
 }
 
 TEST(Init, FramePrefixGoesBeforeEveryFrameTheNodeSends)
@@ -218,9 +218,18 @@ TEST(Init, FramePrefixGoesBeforeEveryFrameTheNodeSends)
     init_case.complete();
     c.set_up(init_case);
     ASSERT_TRUE(init_case.init()) << c.name;
-    EXPECT_EQ(init_case.hw.tcp_transform_.header.frame_id, c.prefix + "base") << c.name;
-    EXPECT_EQ(init_case.hw.tcp_transform_.child_frame_id, c.prefix + "tool0_controller") << c.name;
-    EXPECT_EQ(init_case.hw.fts_interface_.getHandle("wrench").getFrameId(), c.prefix + "tool0_controller") << c.name;
+    Inbox<tf2_msgs::TFMessage> tf("/tf");
+    driverScript().samples.push_back(kestrel_driver::fullSample());
+    init_case.hw.read(ros::Time(1.0), ros::Duration(0.002));
+    init_case.hw.write(ros::Time(1.0), ros::Duration(0.002));
+    const std::vector<tf2_msgs::TFMessage> poses = tf.waitFor(1);
+    ASSERT_EQ(poses.size(), 1u) << c.name;
+    ASSERT_EQ(poses.front().transforms.size(), 1u) << c.name;
+    EXPECT_EQ(poses.front().transforms.front().header.frame_id, c.prefix + "base") << c.name;
+    EXPECT_EQ(poses.front().transforms.front().child_frame_id, c.prefix + "tool0_controller") << c.name;
+    EXPECT_EQ(init_case.hw.get<hardware_interface::ForceTorqueSensorInterface>()->getHandle("wrench").getFrameId(),
+              c.prefix + "tool0_controller")
+        << c.name;
   }
 }
 
@@ -245,7 +254,7 @@ TEST(ProgramState, EachStartResetsTheControllersOnceAndEveryReportIsPublished)
 
   EXPECT_FALSE(c.hw.shouldResetControllers());
   c.hw.handleRobotProgramState(false);
-  EXPECT_FALSE(c.hw.controller_reset_necessary_);
+  EXPECT_FALSE(c.hw.shouldResetControllers());
   c.hw.handleRobotProgramState(true);
   c.hw.handleRobotProgramState(true);
   EXPECT_TRUE(c.hw.isRobotProgramRunning());

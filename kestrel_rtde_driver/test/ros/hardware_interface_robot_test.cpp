@@ -2,6 +2,7 @@
 // registers and opens, what the samples and the publishers carry, and what the services and the script topic make
 // arrive at the robot.
 #include "exposed_hardware_interface.h"
+#include "inbox.h"
 #include "simulated_robot.h"
 
 #include <gtest/gtest.h>
@@ -26,39 +27,6 @@ namespace
 const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
 const std::string NS = "/robot_test";
 const std::string PRIVATE_NS = NS + "/kestrel_hardware_interface";
-
-/// Collects the messages of one topic.
-template <typename Msg>
-class Inbox
-{
-public:
-  explicit Inbox(const std::string& topic)
-    : sub_(ros::NodeHandle().subscribe<Msg>(topic, 100, [this](const boost::shared_ptr<const Msg>& msg) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      messages_.push_back(*msg);
-      arrived_.notify_all();
-    }))
-  {
-    for (int i = 0; i < 100 && sub_.getNumPublishers() == 0; ++i)
-    {
-      ros::Duration(0.05).sleep();
-    }
-  }
-
-  /// Waits until `count` messages arrived; all of them so far.
-  std::vector<Msg> waitFor(size_t count, double seconds = 5.0)
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return messages_.size() >= count; });
-    return messages_;
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Msg> messages_;
-  ros::Subscriber sub_;
-};
 
 class RobotTest : public ::testing::Test
 {
