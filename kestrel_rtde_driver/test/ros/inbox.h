@@ -27,6 +27,18 @@ public:
     }
   }
 
+  /// The newest message; false when none has arrived.
+  bool last(Msg& msg)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (messages_.empty())
+    {
+      return false;
+    }
+    msg = messages_.back();
+    return true;
+  }
+
   /// Waits until `count` messages arrived; all of them so far.
   std::vector<Msg> waitFor(size_t count, double seconds = 5.0)
   {

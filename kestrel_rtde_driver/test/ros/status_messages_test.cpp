@@ -39,6 +39,7 @@ TEST(StatusMessages, IOStatesAreNumberedOnceAndFilledInPlace)
   EXPECT_EQ(pins(msg.digital_out_states), count(18));
   EXPECT_EQ(pins(msg.analog_in_states), count(2));
   EXPECT_EQ(pins(msg.analog_out_states), count(2));
+  EXPECT_TRUE(msg.flag_states.empty());
 
   const ur_msgs::Digital* const digital_storage = msg.digital_in_states.data();
   kestrel_driver::fillIOStates(std::bitset<18>(0b101), std::bitset<18>(1ul << 17), { 0.1, 5.0 }, { 0.3, 2.5 }, msg);
@@ -55,27 +56,36 @@ TEST(StatusMessages, IOStatesAreNumberedOnceAndFilledInPlace)
   EXPECT_EQ(pins(msg.digital_in_states), count(18));
 }
 
-TEST(StatusMessages, ToolDataCarriesEachValueInItsField)
+TEST(StatusMessages, ToolDataCarriesEachValueInItsFieldCutToTheFieldsWidth)
 {
   struct Case
   {
-    uint32_t mode;
-    std::bitset<2> input_types;
-    int32_t voltage;
+    uint32_t tool_mode;
+    uint32_t input_types;
+    int32_t output_voltage;
+    uint8_t mode;
+    int8_t range2, range3;
+    uint8_t voltage;
   };
-  const std::vector<Case> cases = { { 0, 0b00, 0 }, { 253, 0b01, 12 }, { 255, 0b10, 24 }, { 1, 0b11, 24 } };
-  for (const Case& c : cases)
+  const std::vector<Case> cases = {
+    { 0, 0b00, 0, 0, 0, 0, 0 },           { 253, 0b10, 24, 253, 0, 1, 24 }, { 255, 0b01, 256, 255, 1, 0, 0 },
+    { 0x1f9, 0b11, -1, 249, 1, 1, 255 },  { 1, 0b11, 12, 1, 1, 1, 12 },
+  };
+  for (size_t i = 0; i < cases.size(); ++i)
   {
+    const Case& c = cases[i];
     ur_msgs::ToolDataMsg msg;
-    kestrel_driver::fillToolData(c.mode, c.input_types, { 1.5, 2.5 }, c.voltage, 0.125, 36.5, msg);
-    EXPECT_EQ(msg.tool_mode, c.mode) << c.mode;
-    EXPECT_EQ(msg.analog_input_range2, c.input_types[0]) << c.mode;
-    EXPECT_EQ(msg.analog_input_range3, c.input_types[1]) << c.mode;
-    EXPECT_EQ(msg.analog_input2, 1.5f);
-    EXPECT_EQ(msg.analog_input3, 2.5f);
-    EXPECT_EQ(msg.tool_output_voltage, c.voltage) << c.mode;
-    EXPECT_EQ(msg.tool_current, 0.125f);
-    EXPECT_EQ(msg.tool_temperature, 36.5f);
+    kestrel_driver::fillToolData(c.tool_mode, std::bitset<2>(c.input_types), { 1.5, 2.5 }, c.output_voltage, 0.1,
+                                 36.6, msg);
+    EXPECT_EQ(msg.tool_mode, c.mode) << i;
+    EXPECT_EQ(msg.analog_input_range2, c.range2) << i;
+    EXPECT_EQ(msg.analog_input_range3, c.range3) << i;
+    EXPECT_EQ(msg.tool_output_voltage, c.voltage) << i;
+    EXPECT_EQ(msg.analog_input2, 1.5);
+    EXPECT_EQ(msg.analog_input3, 2.5);
+    EXPECT_EQ(msg.tool_current, 0.1f);
+    EXPECT_EQ(msg.tool_temperature, 36.6f);
+    EXPECT_EQ(msg.tool_voltage_48v, 0.0f);
   }
 }
 
