@@ -1,4 +1,4 @@
-// Cost of the node's cyclic path on prepared samples (the scripted driver stand-in serves them without a robot):
+// Cost of the node's cyclic path on prepared samples (the fake driver serves them without a robot):
 // one read, one whole cycle of read, controller update (joint state and position controller) and write, and the
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
 // each with the median and p99 of single calls. Each also counts the heap allocations that the control thread
