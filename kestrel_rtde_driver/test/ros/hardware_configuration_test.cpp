@@ -23,6 +23,18 @@ bool read(const ParameterCase& c, HardwareConfiguration& config)
 {
   return kestrel_driver::readConfiguration(c.root_nh, c.robot_hw_nh, 6, config);
 }
+
+/// Reads the case's configuration, which is accepted without an ERROR when error is empty and refused with that
+/// one ERROR otherwise.
+void expectRead(const std::string& name, const ParameterCase& c, HardwareConfiguration& config,
+                const std::string& error)
+{
+  LogCapture log;
+  EXPECT_EQ(read(c, config), error.empty()) << name;
+  EXPECT_EQ(log.at(ros::console::levels::Error),
+            error.empty() ? std::vector<std::string>{} : std::vector<std::string>{ error })
+      << name;
+}
 }  // namespace
 
 TEST(Configuration, StopsAtTheFirstMissingParameterWithItsResolvedName)
@@ -84,16 +96,7 @@ TEST(Configuration, TakesTheDefaultsAndTheGivenValues)
   EXPECT_EQ(config.joint_names, (std::vector<std::string>{ "j1", "j2", "j3", "j4", "j5", "j6" }));
 
   ParameterCase tool("tool");
-  tool.complete()
-      .param("robot_ip", "10.0.0.7")
-      .param("kinematics/hash", "calib_12")
-      .param("use_tool_communication", true)
-      .param("tool_voltage", 24)
-      .param("tool_parity", 2)
-      .param("tool_baud_rate", 19200)
-      .param("tool_stop_bits", 2)
-      .param("tool_rx_idle_chars", 2)
-      .param("tool_tx_idle_chars", 0);
+  tool.everything();
   ASSERT_TRUE(read(tool, config));
   EXPECT_EQ(config.robot_ip, "10.0.0.7");
   EXPECT_EQ(config.calibration_checksum, "calib_12");
@@ -149,11 +152,7 @@ TEST(Configuration, JointListNeedsSixNames)
     parameters.complete();
     c.set_up(parameters);
     HardwareConfiguration config;
-    LogCapture log;
-    EXPECT_EQ(read(parameters, config), c.error.empty()) << c.name;
-    EXPECT_EQ(log.at(ros::console::levels::Error),
-              c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{ c.error })
-        << c.name;
+    expectRead(c.name, parameters, config, c.error);
   }
 }
 
@@ -189,18 +188,11 @@ TEST(Configuration, FramePrefixMustBeAStringThatCanBeginAFrameName)
     parameters.complete();
     c.set_up(parameters);
     HardwareConfiguration config;
-    LogCapture log;
-    EXPECT_EQ(read(parameters, config), c.error.empty()) << c.name;
+    expectRead(c.name, parameters, config,
+               c.error.empty() ? "" : "Parameter " + parameters.privateName("tf_prefix") + " " + c.error);
     if (c.error.empty())
     {
       EXPECT_EQ(config.tf_prefix, c.prefix) << c.name;
-      EXPECT_TRUE(log.at(ros::console::levels::Error).empty()) << c.name;
-    }
-    else
-    {
-      EXPECT_EQ(log.at(ros::console::levels::Error),
-                std::vector<std::string>{ "Parameter " + parameters.privateName("tf_prefix") + " " + c.error })
-          << c.name;
     }
   }
 }

@@ -48,6 +48,17 @@ ControllerInfo controller(const std::string& name, const std::vector<std::string
   return info;
 }
 
+/// The states of digital pins as bits, the highest pin first.
+std::string bits(const std::vector<ur_msgs::Digital>& states)
+{
+  std::string text;
+  for (auto it = states.rbegin(); it != states.rend(); ++it)
+  {
+    text += it->state ? '1' : '0';
+  }
+  return text;
+}
+
 /// A full sample with one field changed.
 template <typename T>
 Sample sampleWith(const std::string& field, const T& value)
@@ -346,24 +357,14 @@ TEST_F(CycleTest, BitFieldsKeepOnlyTheirWidth)
   ASSERT_EQ(tool.waitFor(1).size(), 1u);
   const std::vector<ur_msgs::IOStates> inputs = io.waitFor(1);
   ASSERT_EQ(inputs.size(), 1u);
-  std::string in_bits;
-  for (auto it = inputs.back().digital_in_states.rbegin(); it != inputs.back().digital_in_states.rend(); ++it)
-  {
-    in_bits += it->state ? '1' : '0';
-  }
-  EXPECT_EQ(in_bits, "100000000000000101");
+  EXPECT_EQ(bits(inputs.back().digital_in_states), "100000000000000101");
 
   arm_->read(sampleWith("actual_digital_output_bits", uint64_t(1ull << 17)));
   arm_->write();
   ASSERT_EQ(tool.waitFor(2).size(), 2u);
   const std::vector<ur_msgs::IOStates> outputs = io.waitFor(2);
   ASSERT_EQ(outputs.size(), 2u);
-  std::string out_bits;
-  for (auto it = outputs.back().digital_out_states.rbegin(); it != outputs.back().digital_out_states.rend(); ++it)
-  {
-    out_bits += it->state ? '1' : '0';
-  }
-  EXPECT_EQ(out_bits, "100000000000000000");
+  EXPECT_EQ(bits(outputs.back().digital_out_states), "100000000000000000");
 
   // "analog_io_types" is taken as its low 4 bits the same way (DataPackage's own test); nothing publishes it.
   arm_->read(sampleWith("tool_analog_input_types", uint32_t(0b110)));

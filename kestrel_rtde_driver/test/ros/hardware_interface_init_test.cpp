@@ -113,16 +113,7 @@ TEST(Init, HandsTheParametersToTheDriver)
   EXPECT_EQ(driverScript().arguments.tool_comm_setup, nullptr);
 
   InitCase tool("tool");
-  tool.complete()
-      .param("robot_ip", "10.0.0.7")
-      .param("kinematics/hash", "calib_12")
-      .param("use_tool_communication", true)
-      .param("tool_voltage", 24)
-      .param("tool_parity", 2)
-      .param("tool_baud_rate", 19200)
-      .param("tool_stop_bits", 2)
-      .param("tool_rx_idle_chars", 2)
-      .param("tool_tx_idle_chars", 0);
+  tool.everything();
   ASSERT_TRUE(tool.init());
   EXPECT_EQ(driverScript().arguments.robot_ip, "10.0.0.7");
   EXPECT_EQ(driverScript().arguments.calibration_checksum, "calib_12");

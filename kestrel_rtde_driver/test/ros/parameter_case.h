@@ -34,6 +34,21 @@ public:
     robot_hw_nh.setParam("use_tool_communication", false);
     return joints({ "j1", "j2", "j3", "j4", "j5", "j6" });
   }
+  /// Everything, with an address, a calibration checksum and tool communication on: 24 V, even parity, 19200 baud,
+  /// 2 stop bits, 2 and 0 idle characters.
+  ParameterCase& everything()
+  {
+    complete()
+        .param("robot_ip", "10.0.0.7")
+        .param("kinematics/hash", "calib_12")
+        .param("use_tool_communication", true)
+        .param("tool_voltage", 24)
+        .param("tool_parity", 2)
+        .param("tool_baud_rate", 19200)
+        .param("tool_stop_bits", 2)
+        .param("tool_rx_idle_chars", 2);
+    return param("tool_tx_idle_chars", 0);
+  }
   /// A private parameter.
   template <typename T>
   ParameterCase& param(const std::string& name, const T& value)
