@@ -5,12 +5,6 @@
 
 namespace kestrel_driver
 {
-DriverScript& driverScript()
-{
-  static DriverScript script;
-  return script;
-}
-
 namespace
 {
 /// A sample of every field that the node reads but without.

@@ -46,9 +46,6 @@ struct DriverScript
   std::vector<std::string> sends;
 };
 
-/// The process's one script; tests reset it by assigning a fresh DriverScript.
-DriverScript& driverScript();
-
 /// A stand-in of the driver library for tests and benchmarks: serves the script's samples cycle by cycle (which a
 /// robot cannot: missing and mistyped fields, any runtime-state sequence) and records what the node asks of the
 /// robot. Allocates nothing in the cyclic operations.

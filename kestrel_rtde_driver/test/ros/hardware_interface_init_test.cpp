@@ -18,7 +18,6 @@
 #include <vector>
 
 using kestrel_driver::DriverScript;
-using kestrel_driver::driverScript;
 using kestrel_driver::Parity;
 using kestrel_driver::ToolVoltage;
 
@@ -28,9 +27,8 @@ namespace
 class InitCase : public ParameterCase
 {
 public:
-  explicit InitCase(const std::string& name) : ParameterCase(name), hw(kestrel_driver::fakeDriverFactory(driverScript()))
+  explicit InitCase(const std::string& name) : ParameterCase(name), hw(kestrel_driver::fakeDriverFactory(script))
   {
-    driverScript() = DriverScript();
   }
 
   bool init()
@@ -38,6 +36,7 @@ public:
     return hw.init(root_nh, robot_hw_nh);
   }
 
+  DriverScript script;
   kestrel_driver::HardwareInterface hw;
 };
 
@@ -92,7 +91,7 @@ TEST(Init, AConfigurationItRefusesConnectsNothingAndOpensNothing)
     LogCapture log;
     EXPECT_FALSE(init_case.init()) << c.name;
     EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ c.error }) << c.name;
-    EXPECT_EQ(driverScript().constructions, 0) << c.name;
+    EXPECT_EQ(init_case.script.constructions, 0) << c.name;
     EXPECT_FALSE(advertised(init_case.privateName("robot_program_running"))) << c.name;
     EXPECT_FALSE(advertised(init_case.privateName("io_states"))) << c.name;
     EXPECT_TRUE(init_case.hw.getNames().empty()) << c.name;
@@ -104,20 +103,20 @@ TEST(Init, HandsTheParametersToTheDriver)
   InitCase defaults("defaults");
   defaults.complete().param("tool_stop_bits", 99);
   ASSERT_TRUE(defaults.init());
-  EXPECT_EQ(driverScript().arguments.robot_ip, "127.0.0.1");
-  EXPECT_EQ(driverScript().arguments.script_file, "/path/script");
-  EXPECT_EQ(driverScript().arguments.output_recipe_file, "/path/out");
-  EXPECT_EQ(driverScript().arguments.input_recipe_file, "/path/in");
-  EXPECT_EQ(driverScript().arguments.calibration_checksum, "");
+  EXPECT_EQ(defaults.script.arguments.robot_ip, "127.0.0.1");
+  EXPECT_EQ(defaults.script.arguments.script_file, "/path/script");
+  EXPECT_EQ(defaults.script.arguments.output_recipe_file, "/path/out");
+  EXPECT_EQ(defaults.script.arguments.input_recipe_file, "/path/in");
+  EXPECT_EQ(defaults.script.arguments.calibration_checksum, "");
   // Tool communication off: no tool parameter read, not even a bad one, and no settings.
-  EXPECT_EQ(driverScript().arguments.tool_comm_setup, nullptr);
+  EXPECT_EQ(defaults.script.arguments.tool_comm_setup, nullptr);
 
   InitCase tool("tool");
   tool.everything();
   ASSERT_TRUE(tool.init());
-  EXPECT_EQ(driverScript().arguments.robot_ip, "10.0.0.7");
-  EXPECT_EQ(driverScript().arguments.calibration_checksum, "calib_12");
-  const auto& setup = driverScript().arguments.tool_comm_setup;
+  EXPECT_EQ(tool.script.arguments.robot_ip, "10.0.0.7");
+  EXPECT_EQ(tool.script.arguments.calibration_checksum, "calib_12");
+  const auto& setup = tool.script.arguments.tool_comm_setup;
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(setup->getToolVoltage(), ToolVoltage::_24V);
   EXPECT_EQ(setup->getParity(), Parity::EVEN);
@@ -149,7 +148,7 @@ TEST(Init, DriverRefusalIsFatalWithTheLibrarysText)
   {
     InitCase init_case(c.name);
     init_case.complete();
-    driverScript().on_construction = c.refusal;
+    init_case.script.on_construction = c.refusal;
     LogCapture log;
     EXPECT_FALSE(init_case.init()) << c.name;
     EXPECT_EQ(log.at(ros::console::levels::Fatal), std::vector<std::string>{ c.fatal }) << c.name;
@@ -169,7 +168,7 @@ TEST(Init, JointListNeedsSixNamesAndGivesTheHandlesTheFirstSix)
     EXPECT_EQ(log.at(ros::console::levels::Error),
               std::vector<std::string>{ "Cannot find required parameter /joints_missing/hardware_interface/joints on "
                                         "the parameter server." });
-    EXPECT_EQ(driverScript().constructions, 0);
+    EXPECT_EQ(missing.script.constructions, 0);
   }
 
   InitCase five("joints_five");
@@ -210,7 +209,7 @@ TEST(Init, FramePrefixGoesBeforeEveryFrameTheNodeSends)
     c.set_up(init_case);
     ASSERT_TRUE(init_case.init()) << c.name;
     Inbox<tf2_msgs::TFMessage> tf("/tf");
-    driverScript().samples.push_back(kestrel_driver::fullSample());
+    init_case.script.samples.push_back(kestrel_driver::fullSample());
     init_case.hw.read(ros::Time(1.0), ros::Duration(0.002));
     init_case.hw.write(ros::Time(1.0), ros::Duration(0.002));
     const std::vector<tf2_msgs::TFMessage> poses = tf.waitFor(1);
