@@ -14,63 +14,6 @@ namespace kestrel_driver
 {
 namespace
 {
-/// The fields that read() takes from every sample, by their place in readFields().
-enum Field : size_t
-{
-  ACTUAL_Q,
-  ACTUAL_QD,
-  TARGET_SPEED_FRACTION,
-  SPEED_SCALING,
-  RUNTIME_STATE_FIELD,
-  ACTUAL_TCP_FORCE,
-  ACTUAL_TCP_POSE,
-  STANDARD_ANALOG_INPUT0,
-  STANDARD_ANALOG_INPUT1,
-  STANDARD_ANALOG_OUTPUT0,
-  STANDARD_ANALOG_OUTPUT1,
-  TOOL_MODE,
-  TOOL_ANALOG_INPUT0,
-  TOOL_ANALOG_INPUT1,
-  TOOL_OUTPUT_VOLTAGE,
-  TOOL_OUTPUT_CURRENT,
-  TOOL_TEMPERATURE,
-  ACTUAL_DIGITAL_INPUT_BITS,
-  ACTUAL_DIGITAL_OUTPUT_BITS,
-  ANALOG_IO_TYPES,
-  TOOL_ANALOG_INPUT_TYPES,
-};
-
-/// Every field that read() takes from a sample, in the order of Field, with the type that it reads: the driver
-/// refuses a robot whose output recipe does not deliver them so.
-const std::vector<rtde_interface::RequiredField>& readFields()
-{
-  using rtde_interface::FieldType;
-  static const std::vector<rtde_interface::RequiredField> fields{
-    { "actual_q", FieldType::VECTOR6D },
-    { "actual_qd", FieldType::VECTOR6D },
-    { "target_speed_fraction", FieldType::DOUBLE },
-    { "speed_scaling", FieldType::DOUBLE },
-    { "runtime_state", FieldType::UINT32 },
-    { "actual_TCP_force", FieldType::VECTOR6D },
-    { "actual_TCP_pose", FieldType::VECTOR6D },
-    { "standard_analog_input0", FieldType::DOUBLE },
-    { "standard_analog_input1", FieldType::DOUBLE },
-    { "standard_analog_output0", FieldType::DOUBLE },
-    { "standard_analog_output1", FieldType::DOUBLE },
-    { "tool_mode", FieldType::UINT32 },
-    { "tool_analog_input0", FieldType::DOUBLE },
-    { "tool_analog_input1", FieldType::DOUBLE },
-    { "tool_output_voltage", FieldType::INT32 },
-    { "tool_output_current", FieldType::DOUBLE },
-    { "tool_temperature", FieldType::DOUBLE },
-    { "actual_digital_input_bits", FieldType::UINT64 },
-    { "actual_digital_output_bits", FieldType::UINT64 },
-    { "analog_io_types", FieldType::UINT32 },
-    { "tool_analog_input_types", FieldType::UINT32 },
-  };
-  return fields;
-}
-
 // The interface types that the controller manager reports for controllers that command joint positions.
 const char* const SCALED_POSITION_INTERFACE = "kestrel_controllers::ScaledPositionJointInterface";
 const char* const POSITION_INTERFACE = "hardware_interface::PositionJointInterface";
@@ -129,7 +72,6 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , driver_ready_(false)
 {
   robot_status_.setCommandLimit(JOINT_COMMAND_LIMIT);
-  field_indices_.reserve(readFields().size());
 }
 
 HardwareInterface::~HardwareInterface()
@@ -168,7 +110,7 @@ bool HardwareInterface::startDriver(HardwareConfiguration& config, ros::NodeHand
   arguments.handle_program_state = [this](bool program_running) { handleRobotProgramState(program_running); };
   arguments.tool_comm_setup = std::move(config.tool_comm_setup);
   arguments.calibration_checksum = config.calibration_checksum;
-  arguments.required_outputs = readFields();
+  arguments.required_outputs = SampleFields::required();
 
   ROS_INFO("Initializing kestreldriver");
   try
@@ -242,9 +184,9 @@ void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle&
 template <typename T>
 void HardwareInterface::readData(const rtde_interface::DataPackage& data_pkg, const size_t field, T& data)
 {
-  if (!data_pkg.getData(field_indices_[field], data))
+  if (!data_pkg.getData(sample_fields_.index(field), data))
   {
-    missingField(field);
+    SampleFields::missing(field);
   }
 }
 
@@ -252,36 +194,16 @@ template <typename T, size_t N>
 void HardwareInterface::readBitsetData(const rtde_interface::DataPackage& data_pkg, const size_t field,
                                        std::bitset<N>& data)
 {
-  if (!data_pkg.getData<T, N>(field_indices_[field], data))
+  if (!data_pkg.getData<T, N>(sample_fields_.index(field), data))
   {
-    missingField(field);
+    SampleFields::missing(field);
   }
-}
-
-void HardwareInterface::missingField(const size_t field)
-{
-  throw std::runtime_error("Did not find '" + readFields()[field].name +
-                           "' in data sent from robot. This should not happen!");
-}
-
-void HardwareInterface::findFields(const rtde_interface::DataPackage& data_pkg)
-{
-  // The driver fills the same package every cycle: the names are looked up once.
-  if (data_pkg.layout() == fields_layout_)
-  {
-    return;
-  }
-  field_indices_.clear();
-  for (const rtde_interface::RequiredField& field : readFields())
-  {
-    field_indices_.push_back(data_pkg.indexOf(field.name));
-  }
-  fields_layout_ = data_pkg.layout();
 }
 
 void HardwareInterface::readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample)
 {
-  findFields(data_pkg);
+  using namespace sample_field;
+  sample_fields_.find(data_pkg);
   readData(data_pkg, ACTUAL_Q, sample.joint_positions);
   readData(data_pkg, ACTUAL_QD, sample.joint_velocities);
   readData(data_pkg, TARGET_SPEED_FRACTION, sample.target_speed_fraction);

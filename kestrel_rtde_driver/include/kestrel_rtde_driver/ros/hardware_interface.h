@@ -8,6 +8,7 @@
 #include <kestrel_rtde_driver/ros/fault_episode.h>
 #include <kestrel_rtde_driver/ros/hardware_configuration.h>
 #include <kestrel_rtde_driver/ros/robot_sample.h>
+#include <kestrel_rtde_driver/ros/sample_fields.h>
 #include <kestrel_rtde_driver/ros/speed_scaling_ramp.h>
 #include <kestrel_rtde_driver/ros/stop_cause_tracker.h>
 #include <kestrel_rtde_driver/types.h>
@@ -102,11 +103,6 @@ protected:
   /// As readData, for a field of type T taken as its low N bits. Real-time safe while the field is there.
   template <typename T, size_t N>
   void readBitsetData(const rtde_interface::DataPackage& data_pkg, size_t field, std::bitset<N>& data);
-  /// Throws the std::runtime_error of a missing field. Not real-time safe: allocates its text.
-  [[noreturn]] void missingField(size_t field);
-  /// Finds the fields that read takes in the package, unless its layout is the one they were found in. Real-time
-  /// safe: the indices' storage is reserved once.
-  void findFields(const rtde_interface::DataPackage& data_pkg);
 
   /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose. Real-time safe.
   void transformForceTorque();
@@ -214,9 +210,8 @@ protected:
   std::vector<std::string> joint_names_;
   /// The thread that publishes the loop's topics, woken once per cycle after its command.
   CyclePublisher cycle_publisher_;
-  /// Where each field that read takes is in the sample package, and the package layout they were found in.
-  std::vector<rtde_interface::DataPackage::Index> field_indices_;
-  uint64_t fields_layout_ = 0;
+  /// Where each field that read takes is in the sample package.
+  SampleFields sample_fields_;
   /// Publisher of "/tf".
   std::unique_ptr<CycleTopic<tf2_msgs::TFMessage>> tcp_pose_pub_;
   /// Publisher of "io_states".

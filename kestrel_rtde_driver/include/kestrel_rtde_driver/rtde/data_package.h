@@ -43,7 +43,7 @@ public:
     }
   }
 
-  /// The index of the field name, or ABSENT. Not real-time safe: a map look-up by string (find indices once).
+  /// The index of the field name, or ABSENT. Real-time safe, but a look-up by name: find indices once.
   Index indexOf(const std::string& name) const
   {
     const auto it = indices_.find(name);
@@ -51,7 +51,7 @@ public:
   }
 
   /// False, with val untouched, when the field is absent; boost::bad_get when it holds another type than T.
-  /// By index real-time safe while the type matches; by name as indexOf.
+  /// Real-time safe while the type matches.
   template <typename T>
   bool getData(const Index index, T& val) const
   {
