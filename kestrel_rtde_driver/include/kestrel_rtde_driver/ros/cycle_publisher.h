@@ -45,7 +45,8 @@ public:
 
   /// Starts the publishing thread. Not real-time safe.
   CyclePublisher();
-  /// Stops and joins the thread; every topic must have been removed. Not real-time safe.
+  /// Stops and joins the thread, which may first sleep out its wait for the next hand-over; every topic must have
+  /// been removed. Not real-time safe.
   ~CyclePublisher();
   CyclePublisher(const CyclePublisher&) = delete;
   CyclePublisher& operator=(const CyclePublisher&) = delete;
