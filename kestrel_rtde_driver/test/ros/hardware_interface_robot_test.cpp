@@ -2,9 +2,9 @@
 // registers and opens, what the samples and the publishers carry, and what the services and the script topic make
 // arrive at the robot.
 #include "exposed_hardware_interface.h"
-#include "simulated_robot.h"
 
 #include <gtest/gtest.h>
+#include <kestrel_robot_sim/launcher/simulated_robot.h>
 #include <ros/package.h>
 #include <ros/ros.h>
 #include <std_msgs/String.h>
@@ -20,6 +20,7 @@
 
 using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::vector6d_t;
+using kestrel_robot_sim::launcher::SimulatedRobot;
 
 namespace
 {
@@ -87,6 +88,7 @@ protected:
 
   void SetUp() override
   {
+    ASSERT_TRUE(robot_->ready()) << "see " << robot_->logPath();
     ASSERT_TRUE(initialized_);
   }
 

@@ -1,11 +1,13 @@
-#ifndef KESTREL_ROBOT_SIM_PROBE_SOCKET_IO_H
-#define KESTREL_ROBOT_SIM_PROBE_SOCKET_IO_H
+#ifndef KESTREL_ROBOT_SIM_LAUNCHER_SOCKET_IO_H
+#define KESTREL_ROBOT_SIM_LAUNCHER_SOCKET_IO_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace probe
+namespace kestrel_robot_sim
+{
+namespace launcher
 {
 /// A blocking TCP connection to address:port, retried until timeout_ms passes; -1 on failure.
 int connectTcp(const std::string& address, uint16_t port, int timeout_ms);
@@ -19,6 +21,7 @@ bool writeAll(int fd, const void* data, size_t size);
 bool closedByPeer(int fd, int timeout_ms);
 /// Milliseconds of CLOCK_MONOTONIC.
 double nowMs();
-}  // namespace probe
+}  // namespace launcher
+}  // namespace kestrel_robot_sim
 
 #endif

@@ -1,10 +1,12 @@
-#ifndef KESTREL_ROBOT_SIM_PROBE_LINE_CLIENT_H
-#define KESTREL_ROBOT_SIM_PROBE_LINE_CLIENT_H
+#ifndef KESTREL_ROBOT_SIM_LAUNCHER_LINE_CLIENT_H
+#define KESTREL_ROBOT_SIM_LAUNCHER_LINE_CLIENT_H
 
 #include <cstdint>
 #include <string>
 
-namespace probe
+namespace kestrel_robot_sim
+{
+namespace launcher
 {
 /// A client of a line protocol (the dashboard): one line out, one line back.
 class LineClient
@@ -33,6 +35,7 @@ private:
   int fd_ = -1;
   std::string buffer_;
 };
-}  // namespace probe
+}  // namespace launcher
+}  // namespace kestrel_robot_sim
 
 #endif
