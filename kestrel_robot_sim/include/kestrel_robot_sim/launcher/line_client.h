@@ -17,15 +17,16 @@ public:
   LineClient(const LineClient&) = delete;
   LineClient& operator=(const LineClient&) = delete;
 
-  /// Connects, retrying for up to timeout_ms.
+  /// Connects, retrying for up to timeout_ms. Not real-time safe.
   bool connect(const std::string& address, uint16_t port, int timeout_ms = 5000);
-  /// Sends line and a newline, returns the answer line without its newline ("" on time-out or close).
+  /// Sends line and a newline, returns the answer line without its newline ("" on time-out or close). Not real-time
+  /// safe.
   std::string request(const std::string& line);
-  /// Sends raw bytes.
+  /// Sends raw bytes. Not real-time safe.
   bool sendRaw(const std::string& bytes);
-  /// The next answer line ("" on time-out or close).
+  /// The next answer line ("" on time-out or close). Not real-time safe.
   std::string readLine(int timeout_ms = 3000);
-  /// The socket.
+  /// The socket. Real-time safe.
   int fd() const
   {
     return fd_;
