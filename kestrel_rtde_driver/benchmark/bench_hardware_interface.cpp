@@ -1,4 +1,4 @@
-// Cost of the node's cyclic path on prepared samples (the scripted driver stand-in serves them without a robot):
+// Cost of the node's cyclic path on prepared samples (the fake driver serves them without a robot):
 // one read, one whole cycle of read, controller update (joint state and position controller) and write, and the
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
 // each with the median and p99 of single calls. Each also counts the heap allocations that the control thread
@@ -6,7 +6,7 @@
 // operator new alike show; and the log lines that it writes per cycle, which a steady cycle must not.
 // Needs no robot; starts its own ROS master on port 12011.
 // Run: make bench, or devel/lib/kestrel_rtde_driver/bench_hardware_interface after a build.
-#include "scripted_driver.h"
+#include "fake_driver.h"
 
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
@@ -64,9 +64,9 @@ const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "join
 const kestrel_driver::vector6d_t MEASURED = { 0.1, -1.5, 1.5, -1.5, -1.5, 0.0 };
 
 /// Serves the next samples: a batch made outside the timing whenever the stand-in has run out.
-void refillSamples(benchmark::State& state)
+void refillSamples(benchmark::State& state, kestrel_driver::DriverScript& script)
 {
-  auto& samples = kestrel_driver::driverScript().samples;
+  auto& samples = script.samples;
   if (!samples.empty())
   {
     return;
@@ -154,14 +154,14 @@ struct Robot
       trajectory.points[0].positions.push_back(q + 0.5);
     }
     cycle();
-    const kestrel_driver::vector6d_t held = kestrel_driver::driverScript().last_joint_command;
+    const kestrel_driver::vector6d_t held = script.last_joint_command;
     publisher.publish(trajectory);
-    for (int i = 0; i < 5000 && kestrel_driver::driverScript().last_joint_command == held; ++i)
+    for (int i = 0; i < 5000 && script.last_joint_command == held; ++i)
     {
       cycle();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (kestrel_driver::driverScript().last_joint_command == held)
+    if (script.last_joint_command == held)
     {
       throw std::runtime_error("the trajectory controller did not take the trajectory");
     }
@@ -170,7 +170,7 @@ struct Robot
   /// One cycle as the node runs it; serves a sample when none is prepared.
   void cycle()
   {
-    auto& samples = kestrel_driver::driverScript().samples;
+    auto& samples = script.samples;
     if (samples.empty())
     {
       samples.push_back(kestrel_driver::fullSample());
@@ -182,7 +182,8 @@ struct Robot
 
   ros::NodeHandle root_nh;
   ros::NodeHandle robot_hw_nh;
-  kestrel_driver::HardwareInterface hw;
+  kestrel_driver::DriverScript script;
+  kestrel_driver::HardwareInterface hw{ kestrel_driver::fakeDriverFactory(script) };
   std::unique_ptr<controller_manager::ControllerManager> cm;
   ros::Duration period{ 0.002 };
 };
@@ -204,7 +205,7 @@ void measureCalls(benchmark::State& state, const std::string& unit, Call call)
   log_lines = 0;
   for (auto _ : state)
   {
-    refillSamples(state);
+    refillSamples(state, robot->script);
     allocations = 0;
     counting = true;
     const Clock::time_point begin = Clock::now();
@@ -236,10 +237,10 @@ BENCHMARK(BM_Read);
 /// Measures whole cycles as above, with the counter "commands/cycle" of the joint commands sent.
 void measureCycles(benchmark::State& state)
 {
-  const uint64_t commands_before = kestrel_driver::driverScript().joint_commands;
+  const uint64_t commands_before = robot->script.joint_commands;
   measureCalls(state, "cycle", [] { robot->cycle(); });
   state.counters["commands/cycle"] = benchmark::Counter(
-      static_cast<double>(kestrel_driver::driverScript().joint_commands - commands_before) / state.iterations());
+      static_cast<double>(robot->script.joint_commands - commands_before) / state.iterations());
 }
 
 void BM_ControlCycle(benchmark::State& state)

@@ -20,11 +20,14 @@ class DeferredLog
 public:
   using Level = LogLevel;
 
+  /// Real-time safe.
   DeferredLog();
 
   /// Queues one printf-style line; counted as lost when the queue is full of other lines or being flushed.
+  /// Real-time safe: allocates nothing, waits for nothing.
   void push(Level level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  /// Writes the queued lines, and how many were lost, to rosconsole, and the counts of throttled repeats.
+  /// Writes the queued lines, and how many were lost, to rosconsole, and the counts of throttled repeats. Not
+  /// real-time safe: logs.
   void flush();
 
 private:

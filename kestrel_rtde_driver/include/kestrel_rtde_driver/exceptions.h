@@ -7,7 +7,8 @@
 
 namespace kestrel_driver
 {
-/// Any failure of the robot connection that the library reports.
+/// Any failure of the robot connection that the library reports. None of these is real-time safe to make or
+/// throw: each allocates its text; their accessors are.
 class KestrelException : virtual public std::runtime_error
 {
 public:

@@ -11,7 +11,7 @@ enum class LogLevel
   ERROR
 };
 
-/// Writes text to rosconsole at level.
+/// Writes text to rosconsole at level. Not real-time safe: logs.
 void writeLogLine(LogLevel level, const char* text);
 }  // namespace kestrel_driver
 

@@ -18,6 +18,7 @@ class LogThrottle
 public:
   using Clock = std::chrono::steady_clock;
 
+  /// Not real-time safe, nor is any of its operations: they allocate and log.
   explicit LogThrottle(Clock::duration interval = std::chrono::seconds(1));
 
   /// Writes line, or counts it when an identical line was written less than the interval ago; times is how

@@ -10,12 +10,16 @@ namespace kestrel_driver
 class PriorityInheritanceMutex
 {
 public:
+  /// Real-time safe.
   PriorityInheritanceMutex();
+  /// Real-time safe.
   ~PriorityInheritanceMutex();
   PriorityInheritanceMutex(const PriorityInheritanceMutex&) = delete;
   PriorityInheritanceMutex& operator=(const PriorityInheritanceMutex&) = delete;
 
+  /// Real-time safe while every holder holds it briefly: waits for the holder, which runs at the waiter's priority.
   void lock();
+  /// Real-time safe.
   void unlock();
 
 private:

@@ -141,6 +141,10 @@ KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& scr
   }
 }
 
+KestrelDriver::KestrelDriver(const uint32_t control_frequency) : control_frequency_(control_frequency)
+{
+}
+
 KestrelDriver::~KestrelDriver() = default;
 
 const rtde_interface::DataPackage* KestrelDriver::getDataPackage()

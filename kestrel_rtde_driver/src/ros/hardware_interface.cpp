@@ -1,15 +1,12 @@
 #include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
-#include <kestrel_rtde_driver/ros/frame_prefix.h>
+#include <kestrel_rtde_driver/ros/operator_requests.h>
+#include <kestrel_rtde_driver/ros/status_messages.h>
+#include <kestrel_rtde_driver/ros/tool_frame.h>
 
 #include <std_msgs/Bool.h>
-#include <tf2/LinearMath/Quaternion.h>
-#include <tf2_geometry_msgs/tf2_geometry_msgs.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -17,183 +14,24 @@ namespace kestrel_driver
 {
 namespace
 {
-/// The fields that read() takes from every sample, by their place in readFields().
-enum Field : size_t
-{
-  ACTUAL_Q,
-  ACTUAL_QD,
-  TARGET_SPEED_FRACTION,
-  SPEED_SCALING,
-  RUNTIME_STATE_FIELD,
-  ACTUAL_TCP_FORCE,
-  ACTUAL_TCP_POSE,
-  STANDARD_ANALOG_INPUT0,
-  STANDARD_ANALOG_INPUT1,
-  STANDARD_ANALOG_OUTPUT0,
-  STANDARD_ANALOG_OUTPUT1,
-  TOOL_MODE,
-  TOOL_ANALOG_INPUT0,
-  TOOL_ANALOG_INPUT1,
-  TOOL_OUTPUT_VOLTAGE,
-  TOOL_OUTPUT_CURRENT,
-  TOOL_TEMPERATURE,
-  ACTUAL_DIGITAL_INPUT_BITS,
-  ACTUAL_DIGITAL_OUTPUT_BITS,
-  ANALOG_IO_TYPES,
-  TOOL_ANALOG_INPUT_TYPES,
-};
-
-/// Every field that read() takes from a sample, in the order of Field, with the type that it reads: the driver
-/// refuses a robot whose output recipe does not deliver them so.
-const std::vector<rtde_interface::RequiredField>& readFields()
-{
-  using rtde_interface::FieldType;
-  static const std::vector<rtde_interface::RequiredField> fields{
-    { "actual_q", FieldType::VECTOR6D },
-    { "actual_qd", FieldType::VECTOR6D },
-    { "target_speed_fraction", FieldType::DOUBLE },
-    { "speed_scaling", FieldType::DOUBLE },
-    { "runtime_state", FieldType::UINT32 },
-    { "actual_TCP_force", FieldType::VECTOR6D },
-    { "actual_TCP_pose", FieldType::VECTOR6D },
-    { "standard_analog_input0", FieldType::DOUBLE },
-    { "standard_analog_input1", FieldType::DOUBLE },
-    { "standard_analog_output0", FieldType::DOUBLE },
-    { "standard_analog_output1", FieldType::DOUBLE },
-    { "tool_mode", FieldType::UINT32 },
-    { "tool_analog_input0", FieldType::DOUBLE },
-    { "tool_analog_input1", FieldType::DOUBLE },
-    { "tool_output_voltage", FieldType::INT32 },
-    { "tool_output_current", FieldType::DOUBLE },
-    { "tool_temperature", FieldType::DOUBLE },
-    { "actual_digital_input_bits", FieldType::UINT64 },
-    { "actual_digital_output_bits", FieldType::UINT64 },
-    { "analog_io_types", FieldType::UINT32 },
-    { "tool_analog_input_types", FieldType::UINT32 },
-  };
-  return fields;
-}
-
 // The interface types that the controller manager reports for controllers that command joint positions.
 const char* const SCALED_POSITION_INTERFACE = "kestrel_controllers::ScaledPositionJointInterface";
 const char* const POSITION_INTERFACE = "hardware_interface::PositionJointInterface";
 
 constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
 constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
-constexpr uint32_t PAUSED = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSED);
-constexpr uint32_t RESUMING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::RESUMING);
 
 /// A robot that sends no sample for this long is gone, even while its RTDE connection stands; longer than the
 /// stalls that the arm rides out.
 constexpr std::chrono::seconds ROBOT_SILENCE_LIMIT{ 2 };
 
-/// The text of every refused tool setting.
-const std::string OUT_OF_RANGE = "Given data is out of range";
-
-/// Reads a parameter that has no default; false, after an ERROR naming it, when it is not given.
-template <typename T>
-bool readRequired(const ros::NodeHandle& nh, const std::string& name, T& value)
-{
-  if (nh.getParam(name, value))
-  {
-    return true;
-  }
-  ROS_ERROR_STREAM("Required parameter " << nh.resolveName(name) << " not given.");
-  return false;
-}
-
-/// Reads the optional frame prefix; false, after an ERROR naming the parameter, when it is no string or cannot begin
-/// a frame name.
-bool readFramePrefix(const ros::NodeHandle& nh, std::string& prefix)
-{
-  const std::string name = "tf_prefix";
-  prefix.clear();
-  if (nh.hasParam(name) && !nh.getParam(name, prefix))
-  {
-    ROS_ERROR_STREAM("Parameter " << nh.resolveName(name) << " must be a string.");
-    return false;
-  }
-  const std::string error = framePrefixError(prefix);
-  if (!error.empty())
-  {
-    ROS_ERROR_STREAM("Parameter " << nh.resolveName(name) << " '" << prefix << "' cannot begin a frame name: " << error
-                                  << ".");
-    return false;
-  }
-  return true;
-}
-
-/// The setting that a tool parameter's value gives; throws std::runtime_error when the value is refused.
-using ToolSetter = std::function<void(ToolCommSetup&, int)>;
-
-/// A value for an unsigned setting; negative ones are refused as they were given, not as their wrapped form.
-uint32_t unsignedSetting(const int value)
-{
-  if (value < 0)
-  {
-    throw std::runtime_error(OUT_OF_RANGE);
-  }
-  return static_cast<uint32_t>(value);
-}
-
-/// Fills the tool settings from the tool parameters, in the order the settings depend on. False when one is not
-/// given, or after an ERROR for every one whose value is refused, naming it and its value.
-bool readToolCommSetup(const ros::NodeHandle& nh, ToolCommSetup& setup)
-{
-  const std::pair<const char*, ToolSetter> settings[] = {
-    { "tool_voltage", [](ToolCommSetup& s, int v) { s.setToolVoltage(static_cast<ToolVoltage>(v)); } },
-    { "tool_parity", [](ToolCommSetup& s, int v) { s.setParity(static_cast<Parity>(v)); } },
-    { "tool_baud_rate", [](ToolCommSetup& s, int v) { s.setBaudRate(unsignedSetting(v)); } },
-    { "tool_stop_bits", [](ToolCommSetup& s, int v) { s.setStopBits(unsignedSetting(v)); } },
-    { "tool_rx_idle_chars", [](ToolCommSetup& s, int v) { s.setRxIdleChars(static_cast<float>(v)); } },
-    { "tool_tx_idle_chars", [](ToolCommSetup& s, int v) { s.setTxIdleChars(static_cast<float>(v)); } },
-  };
-  bool accepted = true;
-  for (const auto& setting : settings)
-  {
-    int value = 0;
-    if (!readRequired(nh, setting.first, value))
-    {
-      return false;
-    }
-    try
-    {
-      setting.second(setup, value);
-    }
-    catch (const std::runtime_error& e)
-    {
-      const std::string reason = e.what();
-      ROS_ERROR_STREAM("Tool parameter " << nh.resolveName(setting.first) << " is " << value << ": " << OUT_OF_RANGE
-                                         << (reason == OUT_OF_RANGE ? "" : " (" + reason + ")"));
-      accepted = false;
-    }
-  }
-  return accepted;
-}
-
-/// Sizes a list of I/O states and numbers its pins 0, 1, ...
-template <typename State>
-void numberPins(std::vector<State>& states, size_t count)
-{
-  states.resize(count);
-  for (size_t pin = 0; pin < count; ++pin)
-  {
-    states[pin].pin = static_cast<uint8_t>(pin);
-  }
-}
-
-/// Overwrites the state of every prepared element from the bit or value of the same index.
-template <typename State, typename Source>
-void copyStates(const Source& source, std::vector<State>& states)
-{
-  for (size_t pin = 0; pin < source.size(); ++pin)
-  {
-    states[pin].state = static_cast<decltype(State::state)>(source[pin]);
-  }
-}
 }  // namespace
 
-HardwareInterface::HardwareInterface()
+HardwareInterface::HardwareInterface() : HardwareInterface(connectDriver)
+{
+}
+
+HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   : joint_position_command_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_positions_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_velocities_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
@@ -229,10 +67,11 @@ HardwareInterface::HardwareInterface()
   , missing_samples_("Samples from the robot are back", "cycles without one")
   , unusable_samples_("Samples from the robot are usable again", "unusable ones")
   , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead")
+  , driver_factory_(std::move(driver_factory))
+  , speed_scaling_ramp_(pausing_state_, speed_scaling_combined_, pausing_ramp_up_increment_)
   , driver_ready_(false)
 {
   robot_status_.setCommandLimit(JOINT_COMMAND_LIMIT);
-  field_indices_.reserve(readFields().size());
 }
 
 HardwareInterface::~HardwareInterface()
@@ -245,49 +84,38 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   joint_velocities_.fill(0.0);
   joint_efforts_.fill(0.0);
 
-  robot_hw_nh.param<std::string>("robot_ip", robot_ip_, "127.0.0.1");
-  std::string script_filename;
-  std::string output_recipe_filename;
-  std::string input_recipe_filename;
-  if (!readRequired(robot_hw_nh, "script_file", script_filename) ||
-      !readRequired(robot_hw_nh, "output_recipe_file", output_recipe_filename) ||
-      !readRequired(robot_hw_nh, "input_recipe_file", input_recipe_filename))
+  HardwareConfiguration config;
+  if (!readConfiguration(root_nh, robot_hw_nh, joint_positions_.size(), config) ||
+      !startDriver(config, robot_hw_nh))
   {
     return false;
   }
+  registerHandles(config);
+  openEndpoints(root_nh, robot_hw_nh);
+  ROS_INFO_NAMED("hardware_interface", "Loaded kestrel_rtde_driver hardware_interface");
+  return true;
+}
 
+bool HardwareInterface::startDriver(HardwareConfiguration& config, ros::NodeHandle& robot_hw_nh)
+{
+  robot_ip_ = config.robot_ip;
+  // Advertised before the driver exists: its program-state callback may come while it is being built.
   program_state_pub_ = robot_hw_nh.advertise<std_msgs::Bool>("robot_program_running", 10, true);
-  command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
 
-  // Built once here: the cycle copies these frame names, never composes them.
-  std::string tf_prefix;
-  if (!readFramePrefix(robot_hw_nh, tf_prefix))
-  {
-    return false;
-  }
-  tcp_transform_.header.frame_id = tf_prefix + "base";
-  tcp_transform_.child_frame_id = tf_prefix + "tool0_controller";
-
-  std::unique_ptr<ToolCommSetup> tool_comm_setup;
-  if (robot_hw_nh.param("use_tool_communication", true))
-  {
-    tool_comm_setup.reset(new ToolCommSetup());
-    if (!readToolCommSetup(robot_hw_nh, *tool_comm_setup))
-    {
-      return false;
-    }
-  }
-
-  std::string calibration_checksum;
-  robot_hw_nh.param<std::string>("kinematics/hash", calibration_checksum, "");
+  DriverArguments arguments;
+  arguments.robot_ip = config.robot_ip;
+  arguments.script_file = config.script_file;
+  arguments.output_recipe_file = config.output_recipe_file;
+  arguments.input_recipe_file = config.input_recipe_file;
+  arguments.handle_program_state = [this](bool program_running) { handleRobotProgramState(program_running); };
+  arguments.tool_comm_setup = std::move(config.tool_comm_setup);
+  arguments.calibration_checksum = config.calibration_checksum;
+  arguments.required_outputs = SampleFields::required();
 
   ROS_INFO("Initializing kestreldriver");
   try
   {
-    kestrel_driver_.reset(new KestrelDriver(
-        robot_ip_, script_filename, output_recipe_filename, input_recipe_filename,
-        [this](bool program_running) { handleRobotProgramState(program_running); }, std::move(tool_comm_setup),
-        calibration_checksum, readFields()));
+    kestrel_driver_ = driver_factory_(std::move(arguments));
   }
   catch (const comm::WaitInterrupted&)
   {
@@ -305,19 +133,15 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
     return false;
   }
   driver_ready_ = true;
+  return true;
+}
 
-  const std::string joints_parameter = root_nh.resolveName("hardware_interface/joints");
-  if (!root_nh.getParam("hardware_interface/joints", joint_names_))
-  {
-    // The node logs what leaves init.
-    throw std::runtime_error("Cannot find required parameter " + joints_parameter + " on the parameter server.");
-  }
-  if (joint_names_.size() < joint_positions_.size())
-  {
-    ROS_ERROR_STREAM("Parameter " << joints_parameter << " names " << joint_names_.size() << " joints, but the robot has "
-                                  << joint_positions_.size() << ".");
-    return false;
-  }
+void HardwareInterface::registerHandles(const HardwareConfiguration& config)
+{
+  joint_names_ = config.joint_names;
+  // Built once here: the cycle copies these frame names, never composes them.
+  tcp_transform_.header.frame_id = config.tf_prefix + "base";
+  tcp_transform_.child_frame_id = config.tf_prefix + "tool0_controller";
 
   for (size_t i = 0; i < joint_positions_.size(); ++i)
   {
@@ -340,32 +164,29 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   registerInterface(&pj_interface_);
   registerInterface(&speedsc_interface_);
   registerInterface(&fts_interface_);
+}
 
+void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh)
+{
   tcp_pose_pub_.reset(new CycleTopic<tf2_msgs::TFMessage>(cycle_publisher_, root_nh, "/tf", 100));
   io_pub_.reset(new CycleTopic<ur_msgs::IOStates>(cycle_publisher_, robot_hw_nh, "io_states", 1));
-  // Sized and numbered once: the cycle only overwrites states.
   io_pub_->lock();
-  numberPins(io_pub_->msg_.digital_in_states, actual_dig_in_bits_.size());
-  numberPins(io_pub_->msg_.digital_out_states, actual_dig_out_bits_.size());
-  numberPins(io_pub_->msg_.analog_in_states, standard_analog_input_.size());
-  numberPins(io_pub_->msg_.analog_out_states, standard_analog_output_.size());
+  prepareIOStates(io_pub_->msg_);
   io_pub_->unlock();
   tool_data_pub_.reset(new CycleTopic<ur_msgs::ToolDataMsg>(cycle_publisher_, robot_hw_nh, "tool_data", 1));
 
+  command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
   set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
   set_io_srv_ = robot_hw_nh.advertiseService("set_io", &HardwareInterface::setIO, this);
   deactivate_srv_ = robot_hw_nh.advertiseService("hand_back_control", &HardwareInterface::stopControl, this);
-
-  ROS_INFO_NAMED("hardware_interface", "Loaded kestrel_rtde_driver hardware_interface");
-  return true;
 }
 
 template <typename T>
 void HardwareInterface::readData(const rtde_interface::DataPackage& data_pkg, const size_t field, T& data)
 {
-  if (!data_pkg.getData(field_indices_[field], data))
+  if (!data_pkg.getData(sample_fields_.index(field), data))
   {
-    missingField(field);
+    SampleFields::missing(field);
   }
 }
 
@@ -373,36 +194,16 @@ template <typename T, size_t N>
 void HardwareInterface::readBitsetData(const rtde_interface::DataPackage& data_pkg, const size_t field,
                                        std::bitset<N>& data)
 {
-  if (!data_pkg.getData<T, N>(field_indices_[field], data))
+  if (!data_pkg.getData<T, N>(sample_fields_.index(field), data))
   {
-    missingField(field);
+    SampleFields::missing(field);
   }
-}
-
-void HardwareInterface::missingField(const size_t field)
-{
-  throw std::runtime_error("Did not find '" + readFields()[field].name +
-                           "' in data sent from robot. This should not happen!");
-}
-
-void HardwareInterface::findFields(const rtde_interface::DataPackage& data_pkg)
-{
-  // The driver fills the same package every cycle: the names are looked up once.
-  if (data_pkg.layout() == fields_layout_)
-  {
-    return;
-  }
-  field_indices_.clear();
-  for (const rtde_interface::RequiredField& field : readFields())
-  {
-    field_indices_.push_back(data_pkg.indexOf(field.name));
-  }
-  fields_layout_ = data_pkg.layout();
 }
 
 void HardwareInterface::readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample)
 {
-  findFields(data_pkg);
+  using namespace sample_field;
+  sample_fields_.find(data_pkg);
   readData(data_pkg, ACTUAL_Q, sample.joint_positions);
   readData(data_pkg, ACTUAL_QD, sample.joint_velocities);
   readData(data_pkg, TARGET_SPEED_FRACTION, sample.target_speed_fraction);
@@ -461,7 +262,7 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
       ROS_ERROR("No fresh sample from the robot: no new joint targets go out and the scaled controllers stand "
                 "still until samples return");
     }
-    holdControllers();
+    speed_scaling_ramp_.hold();
     return;
   }
   missing_samples_.end();
@@ -477,7 +278,7 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
                 "and the scaled controllers stand still until they are usable again",
                 fault.value, fault.field);
     }
-    holdControllers();
+    speed_scaling_ramp_.hold();
     return;
   }
   unusable_samples_.end();
@@ -491,7 +292,7 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   extractToolPose(time);
   transformForceTorque();
   publishPose();
-  updateSpeedScaling();
+  speed_scaling_ramp_.update(runtime_state_, target_speed_fraction_ * speed_scaling_);
 }
 
 void HardwareInterface::updateRobotStatus(const bool sample_arrived)
@@ -512,46 +313,6 @@ void HardwareInterface::updateRobotStatus(const bool sample_arrived)
   // preempted instead of naming the cause: it waits for the next cycle.
   controller_reset_allowed_ = !stop_causes_.wasRunning() && !observation.program_running;
   stop_causes_.update(observation);
-}
-
-void HardwareInterface::holdControllers()
-{
-  // The scaled controllers' time stands while the scaling is 0; the next usable sample ramps it up as after a
-  // pause.
-  speed_scaling_combined_ = 0.0;
-  pausing_state_ = PausingState::PAUSED;
-}
-
-void HardwareInterface::updateSpeedScaling()
-{
-  const double scaling = target_speed_fraction_ * speed_scaling_;
-  if (runtime_state_ == PAUSED)
-  {
-    pausing_state_ = PausingState::PAUSED;
-  }
-  else if (runtime_state_ == PLAYING && pausing_state_ == PausingState::PAUSED)
-  {
-    speed_scaling_combined_ = 0.0;
-    pausing_state_ = PausingState::RAMPUP;
-  }
-
-  if (pausing_state_ == PausingState::RAMPUP)
-  {
-    const double ramp = speed_scaling_combined_ + pausing_ramp_up_increment_;
-    speed_scaling_combined_ = std::min(ramp, scaling);
-    if (ramp > scaling)
-    {
-      pausing_state_ = PausingState::RUNNING;
-    }
-  }
-  else if (runtime_state_ == RESUMING)
-  {
-    speed_scaling_combined_ = 0.0;
-  }
-  else
-  {
-    speed_scaling_combined_ = scaling;
-  }
 }
 
 void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& /*period*/)
@@ -684,40 +445,19 @@ bool HardwareInterface::shouldResetControllers()
 
 void HardwareInterface::extractToolPose(const ros::Time& timestamp)
 {
-  const double tcp_angle = std::sqrt(std::pow(tcp_pose_[3], 2) + std::pow(tcp_pose_[4], 2) + std::pow(tcp_pose_[5], 2));
-  const tf2::Vector3 rotation_vec(tcp_pose_[3], tcp_pose_[4], tcp_pose_[5]);
-  tf2::Quaternion rotation(0.0, 0.0, 0.0, 1.0);
-  // Too short (or NaN) to give an axis: no rotation.
-  if (tcp_angle > 1e-16)
-  {
-    rotation.setRotation(rotation_vec.normalized(), tcp_angle);
-  }
-  tcp_transform_.header.stamp = timestamp;
-  tcp_transform_.transform.translation.x = tcp_pose_[0];
-  tcp_transform_.transform.translation.y = tcp_pose_[1];
-  tcp_transform_.transform.translation.z = tcp_pose_[2];
-  tcp_transform_.transform.rotation = tf2::toMsg(rotation);
+  setToolPose(tcp_pose_, timestamp, tcp_transform_);
 }
 
 void HardwareInterface::transformForceTorque()
 {
-  tcp_force_.setValue(fts_measurements_[0], fts_measurements_[1], fts_measurements_[2]);
-  tcp_torque_.setValue(fts_measurements_[3], fts_measurements_[4], fts_measurements_[5]);
-  tf2::Quaternion rotation_quat;
-  tf2::fromMsg(tcp_transform_.transform.rotation, rotation_quat);
-  tcp_force_ = tf2::quatRotate(rotation_quat.inverse(), tcp_force_);
-  tcp_torque_ = tf2::quatRotate(rotation_quat.inverse(), tcp_torque_);
-  fts_measurements_ = { tcp_force_.x(), tcp_force_.y(), tcp_force_.z(), tcp_torque_.x(), tcp_torque_.y(),
-                        tcp_torque_.z() };
+  turnIntoToolFrame(tcp_transform_.transform.rotation, fts_measurements_, tcp_force_, tcp_torque_);
 }
 
 void HardwareInterface::publishPose()
 {
   if (tcp_pose_pub_ && tcp_pose_pub_->trylock())
   {
-    // Assigning into the one kept element reuses its strings' storage, so the cycle allocates nothing.
-    tcp_pose_pub_->msg_.transforms.resize(1);
-    tcp_pose_pub_->msg_.transforms.front() = tcp_transform_;
+    fillPose(tcp_transform_, tcp_pose_pub_->msg_);
     tcp_pose_pub_->unlockAndPublish();
   }
 }
@@ -726,10 +466,8 @@ void HardwareInterface::publishIOData()
 {
   if (io_pub_ && io_pub_->trylock())
   {
-    copyStates(actual_dig_in_bits_, io_pub_->msg_.digital_in_states);
-    copyStates(actual_dig_out_bits_, io_pub_->msg_.digital_out_states);
-    copyStates(standard_analog_input_, io_pub_->msg_.analog_in_states);
-    copyStates(standard_analog_output_, io_pub_->msg_.analog_out_states);
+    fillIOStates(actual_dig_in_bits_, actual_dig_out_bits_, standard_analog_input_, standard_analog_output_,
+                 io_pub_->msg_);
     io_pub_->unlockAndPublish();
   }
 }
@@ -738,15 +476,8 @@ void HardwareInterface::publishToolData()
 {
   if (tool_data_pub_ && tool_data_pub_->trylock())
   {
-    ur_msgs::ToolDataMsg& msg = tool_data_pub_->msg_;
-    msg.tool_mode = static_cast<uint8_t>(tool_mode_);
-    msg.analog_input_range2 = tool_analog_input_types_[0];
-    msg.analog_input_range3 = tool_analog_input_types_[1];
-    msg.analog_input2 = tool_analog_input_[0];
-    msg.analog_input3 = tool_analog_input_[1];
-    msg.tool_output_voltage = static_cast<uint8_t>(tool_output_voltage_);
-    msg.tool_current = static_cast<float>(tool_output_current_);
-    msg.tool_temperature = static_cast<float>(tool_temperature_);
+    fillToolData(tool_mode_, tool_analog_input_types_, tool_analog_input_, tool_output_voltage_, tool_output_current_,
+                 tool_temperature_, tool_data_pub_->msg_);
     tool_data_pub_->unlockAndPublish();
   }
 }
@@ -775,61 +506,19 @@ bool HardwareInterface::stopControl(std_srvs::TriggerRequest& /*req*/, std_srvs:
 bool HardwareInterface::setSpeedSlider(kestrel_rtde_msgs::SetSpeedSliderRequest& req,
                                        kestrel_rtde_msgs::SetSpeedSliderResponse& res)
 {
-  KestrelDriver* driver = driverForCallbacks();
-  // Written so that a NaN fails the test.
-  res.success = req.data >= 0.01 && req.data <= 1.0 && driver != nullptr &&
-                driver->getRTDEWriter().sendSpeedSlider(req.data);
+  res.success = requestSpeedSlider(driverForCallbacks(), req.data);
   return true;
 }
 
 bool HardwareInterface::setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse& res)
 {
-  res.success = false;
-  KestrelDriver* driver = driverForCallbacks();
-  if (driver == nullptr)
-  {
-    return true;
-  }
-  if (req.fun == ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT)
-  {
-    // A NaN counts as on, -0 as off.
-    const bool on = req.state != 0.0f;
-    if (req.pin < 8)
-    {
-      res.success = driver->getRTDEWriter().sendStandardDigitalOutput(static_cast<uint8_t>(req.pin), on);
-    }
-    else if (req.pin < 16)
-    {
-      res.success = driver->getRTDEWriter().sendConfigurableDigitalOutput(static_cast<uint8_t>(req.pin - 8), on);
-    }
-    else
-    {
-      res.success = driver->getRTDEWriter().sendToolDigitalOutput(static_cast<uint8_t>(req.pin - 16), on);
-    }
-  }
-  else if (req.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT)
-  {
-    res.success = driver->getRTDEWriter().sendStandardAnalogOuput(static_cast<uint8_t>(req.pin), req.state);
-  }
+  res.success = requestIO(driverForCallbacks(), req);
   return true;
 }
 
 void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
 {
-  std::string str = msg->data;
-  if (str.empty() || str.back() != '\n')
-  {
-    str.append("\n");
-  }
-  KestrelDriver* driver = driverForCallbacks();
-  if (driver != nullptr && driver->sendScript(str))
-  {
-    ROS_DEBUG("Sent script to robot");
-  }
-  else
-  {
-    ROS_ERROR("Error sending script to robot");
-  }
+  requestScript(driverForCallbacks(), msg->data);
 }
 
 KestrelDriver* HardwareInterface::driverForCallbacks() const

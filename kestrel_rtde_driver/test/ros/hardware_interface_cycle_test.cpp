@@ -1,55 +1,40 @@
-// The cyclic steps and the switching logic, against the scripted stand-in of the driver library: it serves samples
-// cycle by cycle, which a robot cannot (missing and mistyped fields, any runtime-state sequence).
-#include "exposed_hardware_interface.h"
+// The cyclic steps and the switching logic of the hardware interface on the stand-in driver, which serves samples
+// cycle by cycle as a robot cannot (missing and mistyped fields, any runtime-state sequence), under a ROS master.
+// What the cycle holds is seen as controllers and subscribers see it: through the handles, the status topics and
+// what reaches the driver.
+#include "fake_driver.h"
+#include "inbox.h"
 #include "log_capture.h"
-#include "scripted_driver.h"
+#include "parameter_case.h"
+
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <gtest/gtest.h>
+#include <ros/ros.h>
 
 #include <boost/variant/get.hpp>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
-using kestrel_driver::DriverScript;
-using kestrel_driver::driverScript;
-using kestrel_driver::fullSample;
-using kestrel_driver::ExposedHardwareInterface;
-using kestrel_driver::PausingState;
-using kestrel_driver::vector6d_t;
 using hardware_interface::ControllerInfo;
+using kestrel_driver::DriverScript;
+using kestrel_driver::fullSample;
+using kestrel_driver::vector6d_t;
+using Sample = std::unique_ptr<kestrel_driver::rtde_interface::DataPackage>;
 
 namespace
 {
-class CycleTest : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    restart();
-  }
-
-  /// A fresh script and a fresh hardware interface on a stand-in driver, as after init.
-  void restart()
-  {
-    driverScript() = DriverScript();
-    hw_.reset(new ExposedHardwareInterface);
-    hw_->kestrel_driver_.reset(
-        new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
-  }
-
-  /// Serves one sample to the next read and runs it.
-  void readSample(std::unique_ptr<kestrel_driver::rtde_interface::DataPackage> sample)
-  {
-    driverScript().samples.push_back(std::move(sample));
-    hw_->read(ros::Time(12.5), ros::Duration(0.002));
-  }
-
-  std::unique_ptr<ExposedHardwareInterface> hw_;
-};
+const std::vector<std::string> JOINTS = { "j1", "j2", "j3", "j4", "j5", "j6" };
+const char* const POSITION = "hardware_interface::PositionJointInterface";
+const char* const SCALED_POSITION = "kestrel_controllers::ScaledPositionJointInterface";
+const char* const JOINT_STATE = "hardware_interface::JointStateInterface";
+constexpr uint32_t STOPPED = 1, PLAYING = 2, PAUSING = 3, PAUSED = 4, RESUMING = 5;
 
 /// A controller that claims the given interface types (one entry each).
 ControllerInfo controller(const std::string& name, const std::vector<std::string>& interfaces)
@@ -63,40 +48,192 @@ ControllerInfo controller(const std::string& name, const std::vector<std::string
   return info;
 }
 
-const char* const POSITION = "hardware_interface::PositionJointInterface";
-const char* const SCALED_POSITION = "kestrel_controllers::ScaledPositionJointInterface";
-const char* const JOINT_STATE = "hardware_interface::JointStateInterface";
+/// The states of digital pins as bits, the highest pin first.
+std::string bits(const std::vector<ur_msgs::Digital>& states)
+{
+  std::string text;
+  for (auto it = states.rbegin(); it != states.rend(); ++it)
+  {
+    text += it->state ? '1' : '0';
+  }
+  return text;
+}
+
+/// A full sample with one field changed.
+template <typename T>
+Sample sampleWith(const std::string& field, const T& value)
+{
+  Sample sample = fullSample();
+  sample->setData(field, value);
+  return sample;
+}
+
+/// A hardware interface on a stand-in driver, initialised with six joints in a namespace of its own.
+class Arm
+{
+public:
+  Arm() : parameters_("cycle_" + std::to_string(++count_)), hw(kestrel_driver::fakeDriverFactory(script))
+  {
+    parameters_.complete();
+    initialized = hw.init(parameters_.root_nh, parameters_.robot_hw_nh);
+  }
+
+  /// The private name of one of its topics or services.
+  std::string privateName(const std::string& name) const
+  {
+    return parameters_.privateName(name);
+  }
+
+  /// One read of sample; null: the driver has none for the cycle.
+  void read(Sample sample, const ros::Time& time = ros::Time(12.5))
+  {
+    if (sample)
+    {
+      script.samples.push_back(std::move(sample));
+    }
+    hw.read(time, ros::Duration(0.002));
+  }
+
+  /// The program runs, the controllers have restarted on its start, a position controller runs, and a cycle on
+  /// a usable sample of a playing robot has sent its command and handed its messages over.
+  void takeControl()
+  {
+    hw.handleRobotProgramState(true);
+    read(fullSample());
+    EXPECT_TRUE(hw.shouldResetControllers());
+    hw.doSwitch({ controller("position", { POSITION }) }, {});
+    EXPECT_EQ(write(), "command");
+  }
+
+  /// What one write sends: "command", "keep-alive" or "nothing".
+  std::string write()
+  {
+    const uint64_t commands = script.joint_commands;
+    const uint64_t keepalives = script.keepalives;
+    hw.write(ros::Time(12.5), ros::Duration(0.002));
+    if (script.joint_commands > commands)
+    {
+      return "command";
+    }
+    return script.keepalives > keepalives ? "keep-alive" : "nothing";
+  }
+
+  vector6d_t positions()
+  {
+    return jointValues([](const hardware_interface::JointStateHandle& h) { return h.getPosition(); });
+  }
+  vector6d_t velocities()
+  {
+    return jointValues([](const hardware_interface::JointStateHandle& h) { return h.getVelocity(); });
+  }
+  vector6d_t efforts()
+  {
+    return jointValues([](const hardware_interface::JointStateHandle& h) { return h.getEffort(); });
+  }
+  /// Sets the joint commands as a position controller does.
+  void command(const vector6d_t& positions)
+  {
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+      hw.get<hardware_interface::PositionJointInterface>()->getHandle(JOINTS[i]).setCommand(positions[i]);
+    }
+  }
+  /// The speed scaling that the controllers see.
+  double scaling()
+  {
+    return *hw.get<kestrel_controllers::SpeedScalingInterface>()->getHandle("speed_scaling_factor").getScalingFactor();
+  }
+  /// The wrench of the force-torque handle.
+  vector6d_t wrench()
+  {
+    const hardware_interface::ForceTorqueSensorHandle handle =
+        hw.get<hardware_interface::ForceTorqueSensorInterface>()->getHandle("wrench");
+    return { handle.getForce()[0],  handle.getForce()[1],  handle.getForce()[2],
+             handle.getTorque()[0], handle.getTorque()[1], handle.getTorque()[2] };
+  }
+  /// The robot status that the scaled controllers read.
+  const kestrel_controllers::RobotStatus& status()
+  {
+    return *hw.get<kestrel_controllers::ScaledPositionJointInterface>()->getHandle(JOINTS[0]).getRobotStatus();
+  }
+
+  DriverScript script;
+
+private:
+  ParameterCase parameters_;
+
+public:
+  kestrel_driver::HardwareInterface hw;
+  bool initialized = false;
+
+private:
+  vector6d_t jointValues(const std::function<double(const hardware_interface::JointStateHandle&)>& value)
+  {
+    vector6d_t values{};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+      values[i] = value(hw.get<hardware_interface::JointStateInterface>()->getHandle(JOINTS[i]));
+    }
+    return values;
+  }
+
+  static int count_;
+};
+int Arm::count_ = 0;
+
+class CycleTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    restart();
+  }
+
+  /// A fresh hardware interface on a fresh stand-in, as after init.
+  void restart()
+  {
+    arm_.reset();
+    arm_.reset(new Arm);
+    ASSERT_TRUE(arm_->initialized);
+  }
+
+  std::unique_ptr<Arm> arm_;
+};
 }  // namespace
 
 TEST(FreshHardwareInterface, StartsFromTheDocumentedValues)
 {
-  ExposedHardwareInterface hw;
+  kestrel_driver::HardwareInterface fresh;
+  EXPECT_TRUE(fresh.getNames().empty());
+  EXPECT_FALSE(fresh.isRobotProgramRunning());
+  EXPECT_FALSE(fresh.shouldResetControllers());
+
+  Arm arm;
+  ASSERT_TRUE(arm.initialized);
   const vector6d_t zeros{};
-  EXPECT_EQ(hw.joint_position_command_, zeros);
-  EXPECT_EQ(hw.joint_positions_, zeros);
-  EXPECT_EQ(hw.joint_velocities_, zeros);
-  EXPECT_EQ(hw.joint_efforts_, zeros);
-  EXPECT_EQ(hw.standard_analog_input_, (std::array<double, 2>{ 0.0, 0.0 }));
-  EXPECT_EQ(hw.standard_analog_output_, (std::array<double, 2>{ 0.0, 0.0 }));
-  EXPECT_TRUE(hw.actual_dig_in_bits_.none() && hw.actual_dig_out_bits_.none() && hw.analog_io_types_.none() &&
-              hw.tool_analog_input_types_.none());
-  EXPECT_EQ(hw.joint_names_, std::vector<std::string>(6));
-  EXPECT_EQ(hw.runtime_state_, 1u);
-  EXPECT_EQ(hw.pausing_state_, PausingState::RUNNING);
-  EXPECT_EQ(hw.pausing_ramp_up_increment_, 0.01);
-  EXPECT_EQ(hw.speed_scaling_combined_, 0.0);
-  EXPECT_EQ(hw.fts_measurements_, zeros);
-  EXPECT_FALSE(hw.position_controller_running_);
-  EXPECT_FALSE(hw.robot_program_running_);
-  EXPECT_FALSE(hw.controller_reset_necessary_);
-  EXPECT_FALSE(hw.controllers_initialized_);
-  EXPECT_TRUE(hw.js_interface_.getNames().empty() && hw.spj_interface_.getNames().empty() &&
-              hw.getNames().empty());
+  EXPECT_EQ(arm.positions(), zeros);
+  EXPECT_EQ(arm.velocities(), zeros);
+  EXPECT_EQ(arm.efforts(), zeros);
+  EXPECT_EQ(arm.wrench(), zeros);
+  EXPECT_EQ(arm.scaling(), 0.0);
+  for (const std::string& joint : JOINTS)
+  {
+    EXPECT_EQ(arm.hw.get<hardware_interface::PositionJointInterface>()->getHandle(joint).getCommand(), 0.0);
+  }
+  EXPECT_FALSE(arm.hw.isRobotProgramRunning());
+  EXPECT_FALSE(arm.hw.shouldResetControllers());
+  EXPECT_FALSE(arm.status().isProgramRunning());
+  // Stopped until a sample says otherwise: a running program gets nothing.
+  arm.hw.handleRobotProgramState(true);
+  EXPECT_EQ(arm.write(), "nothing");
+  // Not paused: the first sample of a playing robot gives its scaling at once.
+  arm.read(sampleWith("speed_scaling", 0.9));
+  EXPECT_EQ(arm.scaling(), 0.9);
 }
 
 TEST(FreshHardwareInterface, HasNoControlFrequencyBeforeTheDriverExists)
 {
-  ExposedHardwareInterface hw;
+  kestrel_driver::HardwareInterface hw;
   try
   {
     hw.getControlFrequency();
@@ -108,47 +245,59 @@ TEST(FreshHardwareInterface, HasNoControlFrequencyBeforeTheDriverExists)
   }
 }
 
-TEST_F(CycleTest, ControlFrequencyIsTheDriversEveryTime)
+TEST(ControlFrequency, IsTheDriversEveryTime)
 {
-  driverScript().control_frequency = 125;
-  hw_->kestrel_driver_.reset(
-      new kestrel_driver::KestrelDriver("127.0.0.1", "script", "out", "in", nullptr, nullptr));
-  EXPECT_EQ(hw_->getControlFrequency(), 125u);
-  EXPECT_EQ(hw_->getControlFrequency(), 125u);
+  DriverScript script;
+  script.control_frequency = 125;
+  ParameterCase parameters("control_frequency");
+  parameters.complete();
+  kestrel_driver::HardwareInterface hw(kestrel_driver::fakeDriverFactory(script));
+  ASSERT_TRUE(hw.init(parameters.root_nh, parameters.robot_hw_nh));
+  EXPECT_EQ(hw.getControlFrequency(), 125u);
+  EXPECT_EQ(hw.getControlFrequency(), 125u);
 }
 
 TEST_F(CycleTest, MissingSamplesHoldTheControllersAndAreLoggedOncePerRun)
 {
-  readSample(fullSample());
-  ASSERT_EQ(hw_->speed_scaling_combined_, 1.0);
+  arm_->takeControl();
+  ASSERT_EQ(arm_->scaling(), 1.0);
   LogCapture log;
-  hw_->read(ros::Time(1.0), ros::Duration(0.002));
-  hw_->read(ros::Time(1.0), ros::Duration(0.002));
+  arm_->read(nullptr);
+  arm_->read(nullptr);
   EXPECT_EQ(log.at(ros::console::levels::Error),
             std::vector<std::string>{ "No fresh sample from the robot: no new joint targets go out and the scaled "
                                       "controllers stand still until samples return" });
-  EXPECT_FALSE(hw_->sample_usable_);
-  EXPECT_EQ(hw_->runtime_state_, 2u);
-  EXPECT_EQ(hw_->pausing_state_, PausingState::PAUSED);
-  EXPECT_EQ(hw_->speed_scaling_combined_, 0.0);
+  // Still playing, but no new target.
+  EXPECT_EQ(arm_->write(), "keep-alive");
+  EXPECT_EQ(arm_->scaling(), 0.0);
 
-  readSample(fullSample());
+  arm_->read(fullSample());
   EXPECT_EQ(log.at(ros::console::levels::Info),
             std::vector<std::string>{ "Samples from the robot are back after 2 cycles without one" });
-  EXPECT_TRUE(hw_->sample_usable_);
-  EXPECT_EQ(hw_->speed_scaling_combined_, 0.01);
-  EXPECT_EQ(hw_->pausing_state_, PausingState::RAMPUP);
+  EXPECT_EQ(arm_->write(), "command");
+  // Held as after a pause: the scaling ramps up again.
+  EXPECT_EQ(arm_->scaling(), 0.01);
+  arm_->read(fullSample());
+  EXPECT_EQ(arm_->scaling(), 0.02);
   EXPECT_EQ(log.at(ros::console::levels::Error).size(), 1u);
 }
 
-TEST_F(CycleTest, ReadCopiesEveryFieldToItsMember)
+TEST_F(CycleTest, ReadCopiesEveryFieldToWhatControllersAndSubscribersSee)
 {
+  Inbox<tf2_msgs::TFMessage> tf("/tf");
+  Inbox<ur_msgs::IOStates> io(arm_->privateName("io_states"));
+  Inbox<ur_msgs::ToolDataMsg> tool(arm_->privateName("tool_data"));
+  arm_->takeControl();
+  // Each message goes once the last is out.
+  ASSERT_EQ(tf.waitFor(1).size(), 1u);
+  ASSERT_EQ(io.waitFor(1).size(), 1u);
+  ASSERT_EQ(tool.waitFor(1).size(), 1u);
   auto sample = fullSample();
   sample->setData("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 });
   sample->setData("actual_qd", vector6d_t{ -1, -2, -3, -4, -5, -6 });
   sample->setData("target_speed_fraction", 0.5);
   sample->setData("speed_scaling", 0.8);
-  sample->setData("runtime_state", uint32_t(3));
+  sample->setData("runtime_state", PAUSING);
   sample->setData("actual_TCP_pose", vector6d_t{ 1, 2, 3, 0, 0, 0 });
   sample->setData("actual_TCP_force", vector6d_t{ 10, 20, 30, 1, 2, 3 });
   sample->setData("standard_analog_input0", 0.25);
@@ -161,56 +310,69 @@ TEST_F(CycleTest, ReadCopiesEveryFieldToItsMember)
   sample->setData("tool_output_voltage", int32_t(24));
   sample->setData("tool_output_current", 0.125);
   sample->setData("tool_temperature", 36.5);
-  readSample(std::move(sample));
+  arm_->read(std::move(sample));
+  // Pausing: commands still go out.
+  EXPECT_EQ(arm_->write(), "command");
 
-  EXPECT_EQ(hw_->joint_positions_, (vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 }));
-  EXPECT_EQ(hw_->joint_velocities_, (vector6d_t{ -1, -2, -3, -4, -5, -6 }));
-  EXPECT_EQ(hw_->joint_efforts_, vector6d_t{});
-  EXPECT_EQ(hw_->target_speed_fraction_, 0.5);
-  EXPECT_EQ(hw_->speed_scaling_, 0.8);
-  EXPECT_EQ(hw_->speed_scaling_combined_, 0.5 * 0.8);
-  EXPECT_EQ(hw_->runtime_state_, 3u);
-  EXPECT_EQ(hw_->tcp_pose_, (vector6d_t{ 1, 2, 3, 0, 0, 0 }));
+  EXPECT_EQ(arm_->positions(), (vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 }));
+  EXPECT_EQ(arm_->velocities(), (vector6d_t{ -1, -2, -3, -4, -5, -6 }));
+  EXPECT_EQ(arm_->efforts(), vector6d_t{});
+  EXPECT_EQ(arm_->scaling(), 0.5 * 0.8);
   // No rotation: the wrench reaches the handle as the robot sent it.
-  EXPECT_EQ(hw_->fts_measurements_, (vector6d_t{ 10, 20, 30, 1, 2, 3 }));
-  EXPECT_EQ(hw_->tcp_transform_.header.stamp, ros::Time(12.5));
-  EXPECT_EQ(hw_->standard_analog_input_, (std::array<double, 2>{ 0.25, 4.5 }));
-  EXPECT_EQ(hw_->standard_analog_output_, (std::array<double, 2>{ 0.75, 9.0 }));
-  EXPECT_EQ(hw_->tool_mode_, 253u);
-  EXPECT_EQ(hw_->tool_analog_input_, (std::array<double, 2>{ 1.5, 2.5 }));
-  EXPECT_EQ(hw_->tool_output_voltage_, 24);
-  EXPECT_EQ(hw_->tool_output_current_, 0.125);
-  EXPECT_EQ(hw_->tool_temperature_, 36.5);
+  EXPECT_EQ(arm_->wrench(), (vector6d_t{ 10, 20, 30, 1, 2, 3 }));
+
+  const std::vector<tf2_msgs::TFMessage> poses = tf.waitFor(2);
+  ASSERT_EQ(poses.size(), 2u);
+  ASSERT_EQ(poses.back().transforms.size(), 1u);
+  const geometry_msgs::TransformStamped& pose = poses.back().transforms.front();
+  EXPECT_EQ(pose.header.stamp, ros::Time(12.5));
+  EXPECT_EQ(pose.transform.translation.x, 1.0);
+  EXPECT_EQ(pose.transform.translation.y, 2.0);
+  EXPECT_EQ(pose.transform.translation.z, 3.0);
+
+  const std::vector<ur_msgs::IOStates> states = io.waitFor(2);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states.back().analog_in_states[0].state, 0.25f);
+  EXPECT_EQ(states.back().analog_in_states[1].state, 4.5f);
+  EXPECT_EQ(states.back().analog_out_states[0].state, 0.75f);
+  EXPECT_EQ(states.back().analog_out_states[1].state, 9.0f);
+
+  const std::vector<ur_msgs::ToolDataMsg> tools = tool.waitFor(2);
+  ASSERT_EQ(tools.size(), 2u);
+  EXPECT_EQ(tools.back().tool_mode, 253u);
+  EXPECT_EQ(tools.back().analog_input2, 1.5f);
+  EXPECT_EQ(tools.back().analog_input3, 2.5f);
+  EXPECT_EQ(tools.back().tool_output_voltage, 24u);
+  EXPECT_EQ(tools.back().tool_current, 0.125f);
+  EXPECT_EQ(tools.back().tool_temperature, 36.5f);
 }
 
 TEST_F(CycleTest, BitFieldsKeepOnlyTheirWidth)
 {
-  struct Case
-  {
-    const char* field;
-    kestrel_driver::rtde_interface::DataVariant value;
-    std::function<std::string(const ExposedHardwareInterface&)> bits;
-    const char* expected;
-  };
-  const std::vector<Case> cases = {
-    { "actual_digital_input_bits", uint64_t((1ull << 40) | (1ull << 18) | (1ull << 17) | 0b101),
-      [](const ExposedHardwareInterface& hw) { return hw.actual_dig_in_bits_.to_string(); },
-      "100000000000000101" },
-    { "actual_digital_output_bits", uint64_t(1ull << 17),
-      [](const ExposedHardwareInterface& hw) { return hw.actual_dig_out_bits_.to_string(); },
-      "100000000000000000" },
-    { "analog_io_types", uint32_t(0xff5),
-      [](const ExposedHardwareInterface& hw) { return hw.analog_io_types_.to_string(); }, "0101" },
-    { "tool_analog_input_types", uint32_t(0b110),
-      [](const ExposedHardwareInterface& hw) { return hw.tool_analog_input_types_.to_string(); }, "10" },
-  };
-  for (const Case& c : cases)
-  {
-    auto sample = fullSample();
-    sample->setData(c.field, c.value);
-    readSample(std::move(sample));
-    EXPECT_EQ(c.bits(*hw_), c.expected) << c.field;
-  }
+  Inbox<ur_msgs::IOStates> io(arm_->privateName("io_states"));
+  Inbox<ur_msgs::ToolDataMsg> tool(arm_->privateName("tool_data"));
+  arm_->read(sampleWith("actual_digital_input_bits", uint64_t((1ull << 40) | (1ull << 18) | (1ull << 17) | 0b101)));
+  arm_->write();
+  // Each message goes once the last is out.
+  ASSERT_EQ(tool.waitFor(1).size(), 1u);
+  const std::vector<ur_msgs::IOStates> inputs = io.waitFor(1);
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(bits(inputs.back().digital_in_states), "100000000000000101");
+
+  arm_->read(sampleWith("actual_digital_output_bits", uint64_t(1ull << 17)));
+  arm_->write();
+  ASSERT_EQ(tool.waitFor(2).size(), 2u);
+  const std::vector<ur_msgs::IOStates> outputs = io.waitFor(2);
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_EQ(bits(outputs.back().digital_out_states), "100000000000000000");
+
+  // "analog_io_types" is taken as its low 4 bits the same way (DataPackage's own test); nothing publishes it.
+  arm_->read(sampleWith("tool_analog_input_types", uint32_t(0b110)));
+  arm_->write();
+  const std::vector<ur_msgs::ToolDataMsg> tools = tool.waitFor(3);
+  ASSERT_EQ(tools.size(), 3u);
+  EXPECT_EQ(tools.back().analog_input_range2, 0);
+  EXPECT_EQ(tools.back().analog_input_range3, 1);
 }
 
 TEST_F(CycleTest, MissingFieldIsNamedAndLeavesEveryFieldAndTheScalingAsTheyWere)
@@ -223,17 +385,18 @@ TEST_F(CycleTest, MissingFieldIsNamedAndLeavesEveryFieldAndTheScalingAsTheyWere)
   for (const Case& c : cases)
   {
     restart();
-    hw_->speed_scaling_combined_ = 0.3;
+    arm_->read(sampleWith("speed_scaling", 0.3));
+    ASSERT_EQ(arm_->scaling(), 0.3);
     auto sample = fullSample(c.field);
     if (c.field != std::string("runtime_state"))
     {
-      sample->setData("runtime_state", uint32_t(4));
+      sample->setData("runtime_state", PAUSED);
     }
     sample->setData("target_speed_fraction", 0.5);
-    driverScript().samples.push_back(std::move(sample));
+    sample->setData("actual_qd", vector6d_t{ 1, 1, 1, 1, 1, 1 });
     try
     {
-      hw_->read(ros::Time(1.0), ros::Duration(0.002));
+      arm_->read(std::move(sample));
       ADD_FAILURE() << c.field << ": no exception";
     }
     catch (const std::runtime_error& e)
@@ -242,10 +405,11 @@ TEST_F(CycleTest, MissingFieldIsNamedAndLeavesEveryFieldAndTheScalingAsTheyWere)
                 std::string("Did not find '") + c.field + "' in data sent from robot. This should not happen!");
     }
     // The sample is taken whole or not at all.
-    EXPECT_EQ(hw_->target_speed_fraction_, 0.0) << c.field;
-    EXPECT_EQ(hw_->runtime_state_, 1u) << c.field;
-    EXPECT_EQ(hw_->speed_scaling_combined_, 0.3) << c.field;
-    EXPECT_EQ(hw_->pausing_state_, PausingState::RUNNING) << c.field;
+    EXPECT_EQ(arm_->velocities(), vector6d_t{}) << c.field;
+    EXPECT_EQ(arm_->scaling(), 0.3) << c.field;
+    // Neither paused nor ramping: the next sample's scaling holds at once.
+    arm_->read(fullSample());
+    EXPECT_EQ(arm_->scaling(), 1.0) << c.field;
   }
 }
 
@@ -259,117 +423,7 @@ TEST_F(CycleTest, FieldOfAnotherTypeThrowsBadGet)
   };
   for (const auto& c : cases)
   {
-    auto sample = fullSample();
-    sample->setData(c.first, c.second);
-    driverScript().samples.push_back(std::move(sample));
-    EXPECT_THROW(hw_->read(ros::Time(1.0), ros::Duration(0.002)), boost::bad_get) << c.first;
-  }
-}
-
-namespace
-{
-/// One cycle of the ramp: what the robot reports, and the scaling and ramp state that must follow.
-struct RampStep
-{
-  uint32_t runtime_state;  // NO_SAMPLE: the driver has no sample for this cycle
-  double speed_scaling;    // with the slider at 1, unless the case says otherwise
-  double combined;
-  PausingState state;
-};
-constexpr uint32_t NO_SAMPLE = 99;
-constexpr uint32_t STOPPED = 1, PLAYING = 2, PAUSING = 3, PAUSED = 4, RESUMING = 5;
-constexpr PausingState P_PAUSED = PausingState::PAUSED, P_RUNNING = PausingState::RUNNING,
-                       P_RAMPUP = PausingState::RAMPUP;
-
-/// A pause, then `cycles` cycles of playing at scaling p: 0.01 more per cycle, capped at p, ending in RUNNING in
-/// the cycle whose uncapped value exceeds p.
-std::vector<RampStep> pauseThenRamp(double p, int cycles)
-{
-  std::vector<RampStep> steps = { { PAUSED, p, p, P_PAUSED } };
-  double ramp = 0.0;
-  for (int i = 0; i < cycles; ++i)
-  {
-    ramp += 0.01;
-    steps.push_back({ PLAYING, p, std::min(ramp, p), ramp > p ? P_RUNNING : P_RAMPUP });
-  }
-  return steps;
-}
-}  // namespace
-
-TEST_F(CycleTest, SpeedScalingRampsUpAfterAPause)
-{
-  struct Case
-  {
-    const char* name;
-    std::vector<RampStep> steps;
-    double slider;
-  };
-  std::vector<Case> cases = {
-    { "playing from the start: the scaling at once", { { PLAYING, 0.9, 0.9, P_RUNNING } }, 1.0 },
-    { "slider times scaling", { { PLAYING, 0.8, 0.4, P_RUNNING } }, 0.5 },
-    { "ramp to 1.0 ends in its hundredth cycle at exactly 1.0", pauseThenRamp(1.0, 100), 1.0 },
-    { "ramp to 0.5 ends in its fiftieth cycle at exactly 0.5", pauseThenRamp(0.5, 50), 1.0 },
-    { "ramp to 0.01 needs a second cycle to end",
-      { { PAUSED, 0.01, 0.01, P_PAUSED }, { PLAYING, 0.01, 0.01, P_RAMPUP }, { PLAYING, 0.01, 0.01, P_RUNNING } },
-      1.0 },
-    { "ramp to 0.005 ends in the cycle that starts it",
-      { { PAUSED, 0.005, 0.005, P_PAUSED }, { PLAYING, 0.005, 0.005, P_RUNNING } },
-      1.0 },
-    { "ramp to 0 ends in the cycle that starts it",
-      { { PAUSED, 0.0, 0.0, P_PAUSED }, { PLAYING, 0.0, 0.0, P_RUNNING } },
-      1.0 },
-    { "scaling falling below the ramp ends it",
-      { { PAUSED, 1.0, 1.0, P_PAUSED },
-        { PLAYING, 1.0, 0.01, P_RAMPUP },
-        { PLAYING, 1.0, 0.02, P_RAMPUP },
-        { PLAYING, 0.025, 0.025, P_RUNNING } },
-      1.0 },
-    { "pause during the ramp gives the scaling",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP }, { PAUSED, 0.8, 0.8, P_PAUSED } },
-      1.0 },
-    { "resuming during the ramp keeps ramping",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP }, { RESUMING, 1.0, 0.02, P_RAMPUP } },
-      1.0 },
-    { "resuming outside the ramp gives 0",
-      { { RESUMING, 1.0, 0.0, P_RUNNING }, { PAUSED, 1.0, 1.0, P_PAUSED }, { RESUMING, 1.0, 0.0, P_PAUSED } },
-      1.0 },
-    { "pausing gives the scaling",
-      { { PAUSING, 0.7, 0.7, P_RUNNING }, { PAUSED, 0.7, 0.7, P_PAUSED }, { PAUSING, 0.7, 0.7, P_PAUSED } },
-      1.0 },
-    { "a stop after a pause keeps the pause until playing",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { STOPPED, 1.0, 1.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
-      1.0 },
-    { "a cycle without a sample holds the scaling at 0 and ramps up again after it",
-      { { PLAYING, 1.0, 1.0, P_RUNNING },
-        { NO_SAMPLE, 0.0, 0.0, P_PAUSED },
-        { PLAYING, 1.0, 0.01, P_RAMPUP },
-        { PLAYING, 1.0, 0.02, P_RAMPUP },
-        { NO_SAMPLE, 0.0, 0.0, P_PAUSED },
-        { PLAYING, 1.0, 0.01, P_RAMPUP } },
-      1.0 },
-    { "a cycle without a sample during a pause keeps the pause",
-      { { PAUSED, 1.0, 1.0, P_PAUSED }, { NO_SAMPLE, 0.0, 0.0, P_PAUSED }, { PAUSED, 1.0, 1.0, P_PAUSED },
-        { RESUMING, 1.0, 0.0, P_PAUSED }, { PLAYING, 1.0, 0.01, P_RAMPUP } },
-      1.0 },
-  };
-  for (const Case& c : cases)
-  {
-    restart();
-    for (size_t i = 0; i < c.steps.size(); ++i)
-    {
-      const RampStep& step = c.steps[i];
-      if (step.runtime_state != NO_SAMPLE)
-      {
-        auto sample = fullSample();
-        sample->setData("runtime_state", step.runtime_state);
-        sample->setData("speed_scaling", step.speed_scaling);
-        sample->setData("target_speed_fraction", c.slider);
-        driverScript().samples.push_back(std::move(sample));
-      }
-      hw_->read(ros::Time(1.0), ros::Duration(0.002));
-      EXPECT_EQ(hw_->speed_scaling_combined_, step.combined) << c.name << ", cycle " << i;
-      EXPECT_EQ(hw_->pausing_state_, step.state) << c.name << ", cycle " << i;
-    }
+    EXPECT_THROW(arm_->read(sampleWith(c.first, c.second)), boost::bad_get) << c.first;
   }
 }
 
@@ -398,24 +452,37 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
   };
   for (const Case& c : cases)
   {
-    driverScript().joint_commands = 0;
-    driverScript().keepalives = 0;
-    hw_->runtime_state_ = c.runtime_state;
-    hw_->robot_program_running_ = c.program_running;
-    hw_->position_controller_running_ = c.position_controller;
-    hw_->controller_reset_necessary_ = c.reset_pending;
-    hw_->sample_usable_ = c.sample_usable;
-    hw_->joint_position_command_ = { 1, 2, 3, 4, 5, 6.5 };
-    hw_->write(ros::Time(1.0), ros::Duration(0.002));
+    restart();
+    DriverScript& script = arm_->script;
+    if (c.program_running)
+    {
+      arm_->hw.handleRobotProgramState(true);
+      arm_->read(fullSample());
+      if (!c.reset_pending)
+      {
+        EXPECT_TRUE(arm_->hw.shouldResetControllers());
+      }
+    }
+    if (c.position_controller)
+    {
+      arm_->hw.doSwitch({ controller("position", { POSITION }) }, {});
+    }
+    arm_->read(sampleWith("runtime_state", c.runtime_state));
+    if (!c.sample_usable)
+    {
+      arm_->read(nullptr);
+    }
+    arm_->command({ 1, 2, 3, 4, 5, 6.5 });
+    arm_->hw.write(ros::Time(1.0), ros::Duration(0.002));
     const std::string row = "state " + std::to_string(c.runtime_state) + ", program " +
                             std::to_string(c.program_running) + ", position " + std::to_string(c.position_controller) +
                             ", reset pending " + std::to_string(c.reset_pending) + ", usable sample " +
                             std::to_string(c.sample_usable);
-    EXPECT_EQ(driverScript().joint_commands, c.joint_commands) << row;
-    EXPECT_EQ(driverScript().keepalives, c.keepalives) << row;
+    EXPECT_EQ(script.joint_commands, c.joint_commands) << row;
+    EXPECT_EQ(script.keepalives, c.keepalives) << row;
     if (c.joint_commands > 0)
     {
-      EXPECT_EQ(driverScript().last_joint_command, (vector6d_t{ 1, 2, 3, 4, 5, 6.5 })) << row;
+      EXPECT_EQ(script.last_joint_command, (vector6d_t{ 1, 2, 3, 4, 5, 6.5 })) << row;
     }
   }
 }
@@ -423,10 +490,11 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
 TEST(PrepareSwitch, FirstSwitchPassesEvenWithoutAProgram)
 {
   LogCapture log;
-  ExposedHardwareInterface hw;
+  kestrel_driver::HardwareInterface hw;
   EXPECT_TRUE(hw.prepareSwitch({ controller("position", { POSITION }) }, {}));
-  EXPECT_TRUE(hw.controllers_initialized_);
   EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
+  // Only the first passes so.
+  EXPECT_FALSE(hw.prepareSwitch({ controller("position", { POSITION }) }, {}));
 }
 
 TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns)
@@ -463,16 +531,16 @@ TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns
   };
   for (const Case& c : cases)
   {
-    ExposedHardwareInterface hw;
+    kestrel_driver::HardwareInterface hw;
     hw.prepareSwitch({}, {});
-    hw.robot_program_running_ = c.program_running;
+    hw.handleRobotProgramState(c.program_running);
     LogCapture log;
     EXPECT_EQ(hw.prepareSwitch(c.start, { controller("stopped", { POSITION }) }), c.accepted) << c.name;
     EXPECT_EQ(log.at(ros::console::levels::Error), c.errors) << c.name;
   }
 }
 
-TEST(DoSwitch, PositionCommandsFollowTheStartedControllersAlone)
+TEST_F(CycleTest, PositionCommandsFollowTheStartedControllersAlone)
 {
   struct Case
   {
@@ -492,85 +560,11 @@ TEST(DoSwitch, PositionCommandsFollowTheStartedControllersAlone)
   };
   for (const Case& c : cases)
   {
-    ExposedHardwareInterface hw;
-    hw.doSwitch({ controller("p", { POSITION }) }, {});
-    hw.doSwitch(c.start, { controller("p", { POSITION }) });
-    EXPECT_EQ(hw.position_controller_running_, c.position_controller_running) << c.name;
-  }
-}
-
-TEST(CallbacksBeforeTheDriver, ReachNothingAndSayNoOrLogTheFailedSend)
-{
-  driverScript() = DriverScript();
-  ExposedHardwareInterface hw;
-  LogCapture log;
-  std_msgs::StringPtr script(new std_msgs::String);
-  script->data = "set_digital_out(0, True)";
-  hw.commandCallback(script);
-  EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ "Error sending script to robot" });
-
-  kestrel_rtde_msgs::SetSpeedSliderRequest slider;
-  slider.data = 0.5;
-  kestrel_rtde_msgs::SetSpeedSliderResponse slider_result;
-  slider_result.success = true;
-  EXPECT_TRUE(hw.setSpeedSlider(slider, slider_result));
-  EXPECT_FALSE(slider_result.success);
-
-  ur_msgs::SetIORequest io;
-  io.fun = ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT;
-  io.pin = 1;
-  io.state = 1.0f;
-  ur_msgs::SetIOResponse io_result;
-  io_result.success = true;
-  EXPECT_TRUE(hw.setIO(io, io_result));
-  EXPECT_FALSE(io_result.success);
-  EXPECT_TRUE(driverScript().sends.empty());
-}
-
-TEST(ToolFrame, PoseBecomesATransformAndTheWrenchTurnsIntoTheToolFrame)
-{
-  const double half = std::sqrt(0.5);
-  struct Case
-  {
-    const char* name;
-    vector6d_t pose;
-    std::array<double, 4> quaternion;  // x, y, z, w
-    vector6d_t wrench;                 // as the robot reports it
-    vector6d_t tool_wrench;            // in the tool frame
-    double tolerance = 1e-12;          // of the quaternion
-  };
-  const std::vector<Case> cases = {
-    { "no rotation", { 1, 2, 3, 0, 0, 0 }, { 0, 0, 0, 1 }, { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6 } },
-    { "rotation vector of length 1e-16 is none", { 0, 0, 0, 1e-16, 0, 0 }, { 0, 0, 0, 1 }, { 0, 1, 0, 0, 0, 1 },
-      { 0, 1, 0, 0, 0, 1 }, 1e-20 },
-    { "NaN rotation vector is none", { 0, 0, 0, std::nan(""), 0, 0 }, { 0, 0, 0, 1 }, { 1, 0, 0, 0, 0, 0 },
-      { 1, 0, 0, 0, 0, 0 } },
-    { "2e-16 about x is a rotation", { 0, 0, 0, 2e-16, 0, 0 }, { 1e-16, 0, 0, 1 }, { 0, 0, 1, 0, 0, 0 },
-      { 0, 0, 1, 0, 0, 0 }, 1e-20 },
-    { "quarter turn about z", { 0.5, 0, 0.2, 0, 0, M_PI / 2 }, { 0, 0, half, half }, { 1, 0, 0, 0, 1, 0 },
-      { 0, -1, 0, 1, 0, 0 } },
-    { "half turn about x", { 0, 0, 0, M_PI, 0, 0 }, { 1, 0, 0, 0 }, { 0, 0, 1, 0, 2, 0 }, { 0, 0, -1, 0, -2, 0 } },
-  };
-  for (const Case& c : cases)
-  {
-    ExposedHardwareInterface hw;
-    hw.tcp_pose_ = c.pose;
-    hw.fts_measurements_ = c.wrench;
-    hw.extractToolPose(ros::Time(7.25));
-    hw.transformForceTorque();
-    const geometry_msgs::Transform& transform = hw.tcp_transform_.transform;
-    EXPECT_EQ(hw.tcp_transform_.header.stamp, ros::Time(7.25)) << c.name;
-    EXPECT_EQ(transform.translation.x, c.pose[0]) << c.name;
-    EXPECT_EQ(transform.translation.y, c.pose[1]) << c.name;
-    EXPECT_EQ(transform.translation.z, c.pose[2]) << c.name;
-    EXPECT_NEAR(transform.rotation.x, c.quaternion[0], c.tolerance) << c.name;
-    EXPECT_NEAR(transform.rotation.y, c.quaternion[1], c.tolerance) << c.name;
-    EXPECT_NEAR(transform.rotation.z, c.quaternion[2], c.tolerance) << c.name;
-    EXPECT_NEAR(transform.rotation.w, c.quaternion[3], c.tolerance) << c.name;
-    for (size_t i = 0; i < 6; ++i)
-    {
-      EXPECT_NEAR(hw.fts_measurements_[i], c.tool_wrench[i], 1e-12) << c.name << ", element " << i;
-    }
+    restart();
+    arm_->takeControl();
+    arm_->hw.doSwitch({ controller("p", { POSITION }) }, {});
+    arm_->hw.doSwitch(c.start, { controller("position", { POSITION }), controller("p", { POSITION }) });
+    EXPECT_EQ(arm_->write(), c.position_controller_running ? "command" : "keep-alive") << c.name;
   }
 }
 
@@ -605,32 +599,37 @@ TEST_F(CycleTest, SampleWithAValueTheNodeCannotUseCountsAsMissing)
   for (const Case& c : cases)
   {
     restart();
-    auto good = fullSample();
-    good->setData("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 });
-    readSample(std::move(good));
-    const geometry_msgs::TransformStamped transform = hw_->tcp_transform_;
+    Inbox<tf2_msgs::TFMessage> tf("/tf");
+    arm_->takeControl();
+    ASSERT_EQ(tf.waitFor(1).size(), 1u) << c.field;
+    arm_->read(sampleWith("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 }));
+    EXPECT_EQ(arm_->write(), "command") << c.field;
+    ASSERT_EQ(tf.waitFor(2).size(), 2u) << c.field;
     LogCapture log;
     for (int i = 0; i < 3; ++i)
     {
       auto bad = fullSample();
       bad->setData(c.field, c.value);
-      bad->setData("runtime_state", uint32_t(4));
-      readSample(std::move(bad));
+      bad->setData("runtime_state", PAUSED);
+      arm_->read(std::move(bad), ros::Time(20.0));
+      // Still playing, but no new target.
+      EXPECT_EQ(arm_->write(), "keep-alive") << c.field;
     }
-    EXPECT_FALSE(hw_->sample_usable_) << c.field;
-    EXPECT_EQ(hw_->joint_positions_, (vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 })) << c.field;
-    EXPECT_EQ(hw_->runtime_state_, 2u) << c.field;
-    EXPECT_EQ(hw_->tcp_transform_, transform) << c.field;
-    EXPECT_EQ(hw_->speed_scaling_combined_, 0.0) << c.field;
+    EXPECT_EQ(arm_->positions(), (vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 })) << c.field;
+    EXPECT_EQ(arm_->scaling(), 0.0) << c.field;
     EXPECT_EQ(log.at(ros::console::levels::Error),
               std::vector<std::string>{ std::string("A sample from the robot holds ") + c.shown + " in '" + c.field +
                                         "': such samples are not used, no new joint targets go out and the scaled "
                                         "controllers stand still until they are usable again" })
         << c.field;
 
-    readSample(fullSample());
-    EXPECT_TRUE(hw_->sample_usable_) << c.field;
-    EXPECT_EQ(hw_->joint_positions_, vector6d_t{}) << c.field;
+    arm_->read(fullSample(), ros::Time(30.0));
+    EXPECT_EQ(arm_->write(), "command") << c.field;
+    EXPECT_EQ(arm_->positions(), vector6d_t{}) << c.field;
+    // The pose of the unusable samples never went out: the next is the usable one's.
+    const std::vector<tf2_msgs::TFMessage> poses = tf.waitFor(3);
+    ASSERT_EQ(poses.size(), 3u) << c.field;
+    EXPECT_EQ(poses.back().transforms.front().header.stamp, ros::Time(30.0)) << c.field;
     EXPECT_EQ(log.at(ros::console::levels::Info),
               std::vector<std::string>{ "Samples from the robot are usable again after 3 unusable ones" })
         << c.field;
@@ -652,47 +651,46 @@ TEST_F(CycleTest, FiniteSpeedsOutsideZeroToOneAreClamped)
   for (const Case& c : cases)
   {
     restart();
+    arm_->takeControl();
     auto sample = fullSample();
     sample->setData("speed_scaling", c.speed_scaling);
     sample->setData("target_speed_fraction", c.slider);
-    readSample(std::move(sample));
-    EXPECT_TRUE(hw_->sample_usable_) << c.speed_scaling << " x " << c.slider;
-    EXPECT_EQ(hw_->speed_scaling_combined_, c.combined) << c.speed_scaling << " x " << c.slider;
-    EXPECT_GE(hw_->speed_scaling_, 0.0);
-    EXPECT_LE(hw_->target_speed_fraction_, 1.0);
+    arm_->read(std::move(sample));
+    EXPECT_EQ(arm_->write(), "command") << c.speed_scaling << " x " << c.slider;
+    EXPECT_EQ(arm_->scaling(), c.combined) << c.speed_scaling << " x " << c.slider;
+    EXPECT_GE(arm_->scaling(), 0.0);
+    EXPECT_LE(arm_->scaling(), 1.0);
   }
 }
 
 TEST_F(CycleTest, CommandThatNoFrameCarriesBecomesAKeepaliveWithOneError)
 {
-  hw_->joint_names_ = { "j1", "j2", "j3", "j4", "j5", "j6" };
-  hw_->runtime_state_ = 2;
-  hw_->robot_program_running_ = true;
-  hw_->position_controller_running_ = true;
-  hw_->sample_usable_ = true;
+  arm_->takeControl();
+  const uint64_t commands = arm_->script.joint_commands;
+  const uint64_t keepalives = arm_->script.keepalives;
   LogCapture log;
   const std::vector<double> unsendable = { 1e4, std::nan(""), -2147.484, std::numeric_limits<double>::infinity() };
   for (const double value : unsendable)
   {
-    hw_->joint_position_command_ = { 0, 0, 0, value, 0, 0 };
-    hw_->write(ros::Time(1.0), ros::Duration(0.002));
+    arm_->command({ 0, 0, 0, value, 0, 0 });
+    arm_->hw.write(ros::Time(1.0), ros::Duration(0.002));
   }
-  EXPECT_EQ(driverScript().joint_commands, 0u);
-  EXPECT_EQ(driverScript().keepalives, unsendable.size());
+  EXPECT_EQ(arm_->script.joint_commands - commands, 0u);
+  EXPECT_EQ(arm_->script.keepalives - keepalives, unsendable.size());
   EXPECT_EQ(log.at(ros::console::levels::Error),
             std::vector<std::string>{ "The command 10000 for joint 'j4' does not fit a command frame: the robot gets "
                                       "keep-alives instead until the commands fit again" });
 
-  hw_->joint_position_command_ = { 0, 0, 0, 2147.483, 0, 0 };
-  hw_->write(ros::Time(1.0), ros::Duration(0.002));
-  EXPECT_EQ(driverScript().joint_commands, 1u);
+  arm_->command({ 0, 0, 0, 2147.483, 0, 0 });
+  arm_->hw.write(ros::Time(1.0), ros::Duration(0.002));
+  EXPECT_EQ(arm_->script.joint_commands - commands, 1u);
   EXPECT_EQ(log.at(ros::console::levels::Info),
             std::vector<std::string>{
                 "Joint commands fit a command frame again after 4 cycles that sent a keep-alive instead" });
-  EXPECT_EQ(hw_->robot_status_.getCommandLimit(), 2147.483647);
+  EXPECT_EQ(arm_->status().getCommandLimit(), 2147.483647);
 }
 
-TEST(DoSwitch, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
+TEST_F(CycleTest, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
 {
   using Switch = std::pair<std::list<ControllerInfo>, std::list<ControllerInfo>>;  // start, stop
   const ControllerInfo scaled = controller("scaled", { SCALED_POSITION });
@@ -718,146 +716,102 @@ TEST(DoSwitch, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
   };
   for (const Case& c : cases)
   {
-    ExposedHardwareInterface hw;
+    restart();
+    arm_->takeControl();
+    arm_->hw.doSwitch({}, { controller("position", { POSITION }) });
     for (const Switch& s : c.switches)
     {
-      hw.doSwitch(s.first, s.second);
+      arm_->hw.doSwitch(s.first, s.second);
     }
-    EXPECT_EQ(hw.position_controller_running_, c.position_controller_running) << c.name;
-  }
-}
-
-TEST(StopCause, IsNoneExactlyWhileTheProgramRunsAndNamesWhatEndedIt)
-{
-  using kestrel_controllers::RobotStopCause;
-  using kestrel_driver::ProgramObservation;
-  using kestrel_driver::ProgramStop;
-  const ProgramObservation running{ true, false, ProgramStop::NONE, true, false };
-  struct Case
-  {
-    const char* name;
-    std::vector<ProgramObservation> cycles;
-    RobotStopCause cause;
-  };
-  const std::vector<Case> cases = {
-    { "before the first program start", { { false, false, ProgramStop::NONE, true, false } },
-      RobotStopCause::PROGRAM_NOT_RUNNING },
-    { "running", { running }, RobotStopCause::NONE },
-    { "stopped on the robot", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false } },
-      RobotStopCause::PROGRAM_STOPPED },
-    { "command connection broken", { running, { false, false, ProgramStop::CONNECTION_LOST, true, false } },
-      RobotStopCause::COMMAND_CONNECTION_LOST },
-    { "the robot fell silent with the close", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, false, false } },
-      RobotStopCause::ROBOT_CONNECTION_LOST },
-    { "handed back, then the watchdog ended the program",
-      { running, { false, true, ProgramStop::NONE, true, false }, { false, true, ProgramStop::ENDED_ON_ROBOT, true, false } },
-      RobotStopCause::CONTROL_HANDED_BACK },
-    { "the robot is gone while the program is connected", { running, { true, false, ProgramStop::NONE, false, true } },
-      RobotStopCause::ROBOT_CONNECTION_LOST },
-    { "the robot answers again", { running, { true, false, ProgramStop::NONE, false, true }, running },
-      RobotStopCause::NONE },
-    { "a gone robot outranks the cause of the stop",
-      { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false },
-        { false, false, ProgramStop::ENDED_ON_ROBOT, false, true } },
-      RobotStopCause::ROBOT_CONNECTION_LOST },
-    { "the cause of the stop stays once the robot answers again",
-      { running, { false, false, ProgramStop::CONNECTION_LOST, true, false },
-        { false, false, ProgramStop::CONNECTION_LOST, false, true },
-        { false, false, ProgramStop::CONNECTION_LOST, true, false } },
-      RobotStopCause::COMMAND_CONNECTION_LOST },
-    { "a restart after a stop", { running, { false, false, ProgramStop::ENDED_ON_ROBOT, true, false }, running },
-      RobotStopCause::NONE },
-    { "dropped with the robot's connection, samples already back",
-      { running, { false, false, ProgramStop::ROBOT_LOST, true, false } }, RobotStopCause::ROBOT_CONNECTION_LOST },
-  };
-  for (const Case& c : cases)
-  {
-    kestrel_controllers::RobotStatus status;
-    kestrel_driver::StopCauseTracker tracker(status);
-    for (const ProgramObservation& cycle : c.cycles)
-    {
-      tracker.update(cycle);
-    }
-    EXPECT_EQ(status.getStopCause(), c.cause) << c.name;
-    EXPECT_EQ(status.isProgramRunning(), c.cause == RobotStopCause::NONE) << c.name;
+    EXPECT_EQ(arm_->write(), c.position_controller_running ? "command" : "keep-alive") << c.name;
   }
 }
 
 TEST_F(CycleTest, ReadTellsTheRobotStatusWhatTheDriverSaw)
 {
   using kestrel_controllers::RobotStopCause;
-  hw_->robot_program_running_ = true;
-  readSample(fullSample());
-  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::NONE);
+  arm_->takeControl();
+  arm_->read(fullSample());
+  EXPECT_EQ(arm_->status().getStopCause(), RobotStopCause::NONE);
 
   // "hand_back_control" takes effect in the next cycle, before the controllers' update.
-  std_srvs::TriggerRequest request;
-  std_srvs::TriggerResponse response;
-  hw_->stopControl(request, response);
-  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::NONE);
-  readSample(fullSample());
-  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::CONTROL_HANDED_BACK);
+  std_srvs::Trigger hand_back;
+  ASSERT_TRUE(ros::service::call(arm_->privateName("hand_back_control"), hand_back));
+  EXPECT_EQ(arm_->script.sends, std::vector<std::string>{ "handBackControl" });
+  EXPECT_EQ(arm_->status().getStopCause(), RobotStopCause::NONE);
+  arm_->read(fullSample());
+  EXPECT_EQ(arm_->status().getStopCause(), RobotStopCause::CONTROL_HANDED_BACK);
 
-  driverScript().robot_unreachable = true;
-  readSample(fullSample());
-  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
+  arm_->script.robot_unreachable = true;
+  arm_->read(fullSample());
+  EXPECT_EQ(arm_->status().getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
 }
 
 TEST_F(CycleTest, AStartedProgramCountsAsRunningOnlyAfterTheControllersRestarted)
 {
-  hw_->handleRobotProgramState(true);
-  readSample(fullSample());
-  EXPECT_FALSE(hw_->robot_status_.isProgramRunning());
+  arm_->hw.handleRobotProgramState(true);
+  arm_->read(fullSample());
+  EXPECT_FALSE(arm_->status().isProgramRunning());
 
-  EXPECT_TRUE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  EXPECT_TRUE(hw_->robot_status_.isProgramRunning());
+  EXPECT_TRUE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  EXPECT_TRUE(arm_->status().isProgramRunning());
 }
 
 TEST_F(CycleTest, AProgramThatEndsAndStartsAgainBetweenTwoCyclesIsSeenStoppedBeforeTheControllersRestart)
 {
   using kestrel_controllers::RobotStopCause;
-  hw_->driver_ready_ = true;
-  hw_->handleRobotProgramState(true);
-  readSample(fullSample());
-  EXPECT_TRUE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  ASSERT_TRUE(hw_->robot_status_.isProgramRunning());
-  EXPECT_FALSE(hw_->shouldResetControllers());
+  arm_->hw.handleRobotProgramState(true);
+  arm_->read(fullSample());
+  EXPECT_TRUE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  ASSERT_TRUE(arm_->status().isProgramRunning());
+  EXPECT_FALSE(arm_->hw.shouldResetControllers());
 
   // A reconnection drops the program and sends it again; the new one connects before the next cycle, which
   // clears the driver's record of the end.
-  driverScript().program_stop = kestrel_driver::ProgramStop::ROBOT_LOST;
-  hw_->handleRobotProgramState(false);
-  driverScript().program_stop = kestrel_driver::ProgramStop::NONE;
-  hw_->handleRobotProgramState(true);
+  arm_->script.program_stop = kestrel_driver::ProgramStop::ROBOT_LOST;
+  arm_->hw.handleRobotProgramState(false);
+  arm_->script.program_stop = kestrel_driver::ProgramStop::NONE;
+  arm_->hw.handleRobotProgramState(true);
 
   // The controllers' update of this cycle ends a goal naming the cause; a restart now would come before it.
-  readSample(fullSample());
-  EXPECT_EQ(hw_->robot_status_.getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
-  EXPECT_FALSE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  EXPECT_FALSE(hw_->robot_status_.isProgramRunning());
-  EXPECT_TRUE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  EXPECT_TRUE(hw_->robot_status_.isProgramRunning());
+  arm_->read(fullSample());
+  EXPECT_EQ(arm_->status().getStopCause(), RobotStopCause::ROBOT_CONNECTION_LOST);
+  EXPECT_FALSE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  EXPECT_FALSE(arm_->status().isProgramRunning());
+  EXPECT_TRUE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  EXPECT_TRUE(arm_->status().isProgramRunning());
 }
 
 TEST_F(CycleTest, AProgramStartReportedAfterACycleSawTheProgramRunningRestartsNoControllerInThatCycle)
 {
-  hw_->handleRobotProgramState(true);
-  readSample(fullSample());
-  EXPECT_TRUE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  ASSERT_TRUE(hw_->robot_status_.isProgramRunning());
+  arm_->hw.handleRobotProgramState(true);
+  arm_->read(fullSample());
+  EXPECT_TRUE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  ASSERT_TRUE(arm_->status().isProgramRunning());
 
   // End and start land between this cycle's read and its controller update.
-  hw_->handleRobotProgramState(false);
-  hw_->handleRobotProgramState(true);
-  EXPECT_FALSE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  EXPECT_FALSE(hw_->robot_status_.isProgramRunning());
-  EXPECT_FALSE(hw_->shouldResetControllers());
-  readSample(fullSample());
-  EXPECT_TRUE(hw_->shouldResetControllers());
+  arm_->hw.handleRobotProgramState(false);
+  arm_->hw.handleRobotProgramState(true);
+  EXPECT_FALSE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  EXPECT_FALSE(arm_->status().isProgramRunning());
+  EXPECT_FALSE(arm_->hw.shouldResetControllers());
+  arm_->read(fullSample());
+  EXPECT_TRUE(arm_->hw.shouldResetControllers());
+}
+
+int main(int argc, char** argv)
+{
+  ::testing::InitGoogleTest(&argc, argv);
+  ros::init(argc, argv, "hardware_interface_cycle_test");
+  // Started here rather than by the first node handle, which would shut the node down again with the last one.
+  ros::start();
+  ros::AsyncSpinner spinner(2);
+  spinner.start();
+  return RUN_ALL_TESTS();
 }

@@ -1,8 +1,11 @@
 // What init hands to the driver library and how it stops, and the program-state reports, against the scripted
 // stand-in of the driver library, under a ROS master.
-#include "exposed_hardware_interface.h"
+#include "fake_driver.h"
+#include "inbox.h"
 #include "log_capture.h"
-#include "scripted_driver.h"
+#include "parameter_case.h"
+
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <gtest/gtest.h>
 #include <ros/ros.h>
@@ -15,72 +18,26 @@
 #include <vector>
 
 using kestrel_driver::DriverScript;
-using kestrel_driver::driverScript;
-using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::Parity;
 using kestrel_driver::ToolVoltage;
 
 namespace
 {
-const std::vector<std::string> SIX_JOINTS = { "j1", "j2", "j3", "j4", "j5", "j6" };
-
-/// A namespace of its own per case: its parameters, and init's two node handles on it.
-class InitCase
+/// A hardware interface on the stand-in driver, with the parameters of a namespace of its own.
+class InitCase : public ParameterCase
 {
 public:
-  explicit InitCase(const std::string& name) : root_nh_("/" + name), robot_hw_nh_("/" + name + "/node")
+  explicit InitCase(const std::string& name) : ParameterCase(name), hw(kestrel_driver::fakeDriverFactory(script))
   {
-    driverScript() = DriverScript();
-  }
-  ~InitCase()
-  {
-    ros::param::del(root_nh_.getNamespace());
-  }
-
-  /// The three file parameters.
-  InitCase& files()
-  {
-    robot_hw_nh_.setParam("script_file", "/path/script");
-    robot_hw_nh_.setParam("output_recipe_file", "/path/out");
-    robot_hw_nh_.setParam("input_recipe_file", "/path/in");
-    return *this;
-  }
-  /// The files, tool communication off, six joints: everything init needs.
-  InitCase& complete()
-  {
-    files();
-    robot_hw_nh_.setParam("use_tool_communication", false);
-    root_nh_.setParam("hardware_interface/joints", SIX_JOINTS);
-    return *this;
-  }
-  template <typename T>
-  InitCase& param(const std::string& name, const T& value)
-  {
-    robot_hw_nh_.setParam(name, value);
-    return *this;
-  }
-  InitCase& joints(const std::vector<std::string>& names)
-  {
-    root_nh_.setParam("hardware_interface/joints", names);
-    return *this;
   }
 
   bool init()
   {
-    return hw.init(root_nh_, robot_hw_nh_);
+    return hw.init(root_nh, robot_hw_nh);
   }
 
-  /// The resolved name of a private parameter.
-  std::string privateName(const std::string& name) const
-  {
-    return robot_hw_nh_.resolveName(name);
-  }
-
-  ExposedHardwareInterface hw;
-
-private:
-  ros::NodeHandle root_nh_;
-  ros::NodeHandle robot_hw_nh_;
+  DriverScript script;
+  kestrel_driver::HardwareInterface hw;
 };
 
 /// Whether a topic of that name is advertised.
@@ -99,36 +56,33 @@ bool advertised(const std::string& topic)
 }
 }  // namespace
 
-TEST(Init, StopsAtTheFirstMissingParameterWithItsResolvedName)
+TEST(Init, AConfigurationItRefusesConnectsNothingAndOpensNothing)
 {
   struct Case
   {
     const char* name;
     std::function<void(InitCase&)> set_up;
-    const char* missing;
-    bool program_state_advertised;
+    std::string error;
   };
   const std::vector<Case> cases = {
-    { "nothing_set", [](InitCase&) {}, "script_file", false },
-    { "script_only", [](InitCase& c) { c.param("script_file", "s"); }, "output_recipe_file", false },
-    { "files_only", [](InitCase& c) { c.files(); }, "tool_voltage", true },
-    { "file_of_wrong_type", [](InitCase& c) { c.files().param("input_recipe_file", 3); }, "input_recipe_file", false },
-    { "tool_flag_of_wrong_type_counts_as_on",
-      [](InitCase& c) { c.files().param("use_tool_communication", 0).param("tool_voltage", 24); },
-      "tool_parity", true },
-    { "baud_rate_missing",
-      [](InitCase& c) { c.files().param("tool_voltage", 24).param("tool_parity", 0); },
-      "tool_baud_rate", true },
-    { "tx_idle_chars_missing",
+    { "nothing_set", [](InitCase&) {}, "Required parameter /nothing_set/node/script_file not given." },
+    { "files_only", [](InitCase& c) { c.files(); }, "Required parameter /files_only/node/tool_voltage not given." },
+    { "refused_tool_value",
       [](InitCase& c) {
-        c.files()
-            .param("tool_voltage", 24)
-            .param("tool_parity", 0)
-            .param("tool_baud_rate", 115200)
-            .param("tool_stop_bits", 1)
-            .param("tool_rx_idle_chars", 2);
+        c.complete()
+            .param("use_tool_communication", true)
+            .param("tool_voltage", 12)
+            .param("tool_parity", 1)
+            .param("tool_baud_rate", 9600)
+            .param("tool_stop_bits", 3)
+            .param("tool_rx_idle_chars", 2)
+            .param("tool_tx_idle_chars", 0);
       },
-      "tool_tx_idle_chars", true },
+      "Tool parameter /refused_tool_value/node/tool_stop_bits is 3: Given data is out of range" },
+    { "prefix_rooted", [](InitCase& c) { c.complete().param("tf_prefix", std::string("/left_")); },
+      "Parameter /prefix_rooted/node/tf_prefix '/left_' cannot begin a frame name: it starts with '/'." },
+    { "joints_five", [](InitCase& c) { c.complete().joints({ "a", "b", "c", "d", "e" }); },
+      "Parameter /joints_five/hardware_interface/joints names 5 joints, but the robot has 6." },
   };
   for (const Case& c : cases)
   {
@@ -136,11 +90,11 @@ TEST(Init, StopsAtTheFirstMissingParameterWithItsResolvedName)
     c.set_up(init_case);
     LogCapture log;
     EXPECT_FALSE(init_case.init()) << c.name;
-    EXPECT_EQ(log.at(ros::console::levels::Error),
-              std::vector<std::string>{ "Required parameter " + init_case.privateName(c.missing) + " not given." })
-        << c.name;
-    EXPECT_EQ(driverScript().constructions, 0) << c.name;
-    EXPECT_EQ(advertised(init_case.privateName("robot_program_running")), c.program_state_advertised) << c.name;
+    EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ c.error }) << c.name;
+    EXPECT_EQ(init_case.script.constructions, 0) << c.name;
+    EXPECT_FALSE(advertised(init_case.privateName("robot_program_running"))) << c.name;
+    EXPECT_FALSE(advertised(init_case.privateName("io_states"))) << c.name;
+    EXPECT_TRUE(init_case.hw.getNames().empty()) << c.name;
   }
 }
 
@@ -149,30 +103,20 @@ TEST(Init, HandsTheParametersToTheDriver)
   InitCase defaults("defaults");
   defaults.complete().param("tool_stop_bits", 99);
   ASSERT_TRUE(defaults.init());
-  EXPECT_EQ(driverScript().robot_ip, "127.0.0.1");
-  EXPECT_EQ(driverScript().script_file, "/path/script");
-  EXPECT_EQ(driverScript().output_recipe_file, "/path/out");
-  EXPECT_EQ(driverScript().input_recipe_file, "/path/in");
-  EXPECT_EQ(driverScript().calibration_checksum, "");
+  EXPECT_EQ(defaults.script.arguments.robot_ip, "127.0.0.1");
+  EXPECT_EQ(defaults.script.arguments.script_file, "/path/script");
+  EXPECT_EQ(defaults.script.arguments.output_recipe_file, "/path/out");
+  EXPECT_EQ(defaults.script.arguments.input_recipe_file, "/path/in");
+  EXPECT_EQ(defaults.script.arguments.calibration_checksum, "");
   // Tool communication off: no tool parameter read, not even a bad one, and no settings.
-  EXPECT_EQ(driverScript().tool_comm_setup, nullptr);
-  EXPECT_EQ(defaults.hw.robot_ip_, "127.0.0.1");
+  EXPECT_EQ(defaults.script.arguments.tool_comm_setup, nullptr);
 
   InitCase tool("tool");
-  tool.complete()
-      .param("robot_ip", "10.0.0.7")
-      .param("kinematics/hash", "calib_12")
-      .param("use_tool_communication", true)
-      .param("tool_voltage", 24)
-      .param("tool_parity", 2)
-      .param("tool_baud_rate", 19200)
-      .param("tool_stop_bits", 2)
-      .param("tool_rx_idle_chars", 2)
-      .param("tool_tx_idle_chars", 0);
+  tool.everything();
   ASSERT_TRUE(tool.init());
-  EXPECT_EQ(driverScript().robot_ip, "10.0.0.7");
-  EXPECT_EQ(driverScript().calibration_checksum, "calib_12");
-  const auto& setup = driverScript().tool_comm_setup;
+  EXPECT_EQ(tool.script.arguments.robot_ip, "10.0.0.7");
+  EXPECT_EQ(tool.script.arguments.calibration_checksum, "calib_12");
+  const auto& setup = tool.script.arguments.tool_comm_setup;
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(setup->getToolVoltage(), ToolVoltage::_24V);
   EXPECT_EQ(setup->getParity(), Parity::EVEN);
@@ -180,26 +124,6 @@ TEST(Init, HandsTheParametersToTheDriver)
   EXPECT_EQ(setup->getStopBits(), 2u);
   EXPECT_EQ(setup->getRxIdleChars(), 2.0f);
   EXPECT_EQ(setup->getTxIdleChars(), 0.0f);
-}
-
-TEST(Init, RefusedToolValuesAreEachNamedAndNothingIsConnected)
-{
-  InitCase c("refused_tool_value");
-  c.complete()
-      .param("use_tool_communication", true)
-      .param("tool_voltage", 12)
-      .param("tool_parity", 1)
-      .param("tool_baud_rate", -9600)
-      .param("tool_stop_bits", 3)
-      .param("tool_rx_idle_chars", 2)
-      .param("tool_tx_idle_chars", 0);
-  LogCapture log;
-  EXPECT_FALSE(c.init());
-  const std::string prefix = "Tool parameter /refused_tool_value/node/";
-  EXPECT_EQ(log.at(ros::console::levels::Error),
-            (std::vector<std::string>{ prefix + "tool_baud_rate is -9600: Given data is out of range",
-                                       prefix + "tool_stop_bits is 3: Given data is out of range" }));
-  EXPECT_EQ(driverScript().constructions, 0);
 }
 
 TEST(Init, DriverRefusalIsFatalWithTheLibrarysText)
@@ -224,55 +148,44 @@ TEST(Init, DriverRefusalIsFatalWithTheLibrarysText)
   {
     InitCase init_case(c.name);
     init_case.complete();
-    driverScript().on_construction = c.refusal;
+    init_case.script.on_construction = c.refusal;
     LogCapture log;
     EXPECT_FALSE(init_case.init()) << c.name;
     EXPECT_EQ(log.at(ros::console::levels::Fatal), std::vector<std::string>{ c.fatal }) << c.name;
-    EXPECT_EQ(init_case.hw.kestrel_driver_, nullptr) << c.name;
     EXPECT_THROW(init_case.hw.getControlFrequency(), std::runtime_error) << c.name;
   }
 }
 
-TEST(Init, JointListNeedsSixNames)
+TEST(Init, JointListNeedsSixNamesAndGivesTheHandlesTheFirstSix)
 {
   InitCase missing("joints_missing");
   missing.complete();
   ros::param::del("/joints_missing/hardware_interface/joints");
-  const std::string text =
-      "Cannot find required parameter /joints_missing/hardware_interface/joints on the parameter server.";
   {
     LogCapture log;
-    try
-    {
-      missing.init();
-      FAIL() << "no exception";
-    }
-    catch (const std::runtime_error& e)
-    {
-      EXPECT_EQ(e.what(), text);
-    }
-    // The node logs what leaves init; logging it here too would say it twice.
-    EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
+    EXPECT_FALSE(missing.init());
+    // One failure style: false after the one line saying why.
+    EXPECT_EQ(log.at(ros::console::levels::Error),
+              std::vector<std::string>{ "Cannot find required parameter /joints_missing/hardware_interface/joints on "
+                                        "the parameter server." });
+    EXPECT_EQ(missing.script.constructions, 0);
   }
 
   InitCase five("joints_five");
   five.complete().joints({ "a", "b", "c", "d", "e" });
-  LogCapture log;
   EXPECT_FALSE(five.init());
-  EXPECT_EQ(log.at(ros::console::levels::Error),
-            std::vector<std::string>{ "Parameter /joints_five/hardware_interface/joints names 5 joints, but the "
-                                      "robot has 6." });
-  EXPECT_TRUE(five.hw.js_interface_.getNames().empty());
+  EXPECT_TRUE(five.hw.get<hardware_interface::JointStateInterface>() == nullptr);
   EXPECT_TRUE(five.hw.getNames().empty());
 
   InitCase seven("joints_seven");
   seven.complete().joints({ "a", "b", "c", "d", "e", "f", "g" });
   ASSERT_TRUE(seven.init());
   const std::vector<std::string> six = { "a", "b", "c", "d", "e", "f" };
-  EXPECT_EQ(seven.hw.joint_names_.size(), 7u);
-  EXPECT_EQ(seven.hw.js_interface_.getNames(), six);
-  EXPECT_EQ(seven.hw.pj_interface_.getNames(), six);
-  EXPECT_EQ(seven.hw.spj_interface_.getNames(), six);
+  EXPECT_EQ(seven.hw.get<hardware_interface::JointStateInterface>()->getNames(), six);
+  EXPECT_EQ(seven.hw.get<hardware_interface::PositionJointInterface>()->getNames(), six);
+  EXPECT_EQ(seven.hw.get<kestrel_controllers::ScaledPositionJointInterface>()->getNames(), six);
+  EXPECT_THROW(seven.hw.get<hardware_interface::JointStateInterface>()->getHandle("g"),
+               hardware_interface::HardwareInterfaceException);
 }
 
 TEST(Init, FramePrefixGoesBeforeEveryFrameTheNodeSends)
@@ -295,43 +208,18 @@ TEST(Init, FramePrefixGoesBeforeEveryFrameTheNodeSends)
     init_case.complete();
     c.set_up(init_case);
     ASSERT_TRUE(init_case.init()) << c.name;
-    EXPECT_EQ(init_case.hw.tcp_transform_.header.frame_id, c.prefix + "base") << c.name;
-    EXPECT_EQ(init_case.hw.tcp_transform_.child_frame_id, c.prefix + "tool0_controller") << c.name;
-    EXPECT_EQ(init_case.hw.fts_interface_.getHandle("wrench").getFrameId(), c.prefix + "tool0_controller") << c.name;
-  }
-}
-
-TEST(Init, FramePrefixThatCannotBeginAFrameNameStopsBeforeTheDriver)
-{
-  struct Case
-  {
-    const char* name;
-    std::function<void(InitCase&)> set_up;
-    std::string error;
-  };
-  const std::string allowed = "only letters, digits and '_', '-', '.', '/' may be part of a frame name.";
-  const std::vector<Case> cases = {
-    { "prefix_number", [](InitCase& c) { c.param("tf_prefix", 7); }, "must be a string." },
-    { "prefix_list", [](InitCase& c) { c.param("tf_prefix", std::vector<std::string>{ "a" }); },
-      "must be a string." },
-    { "prefix_rooted", [](InitCase& c) { c.param("tf_prefix", std::string("/left_")); },
-      "'/left_' cannot begin a frame name: it starts with '/'." },
-    { "prefix_space", [](InitCase& c) { c.param("tf_prefix", std::string("left arm_")); },
-      "'left arm_' cannot begin a frame name: " + allowed },
-    { "prefix_quote", [](InitCase& c) { c.param("tf_prefix", std::string("a\"b")); },
-      "'a\"b' cannot begin a frame name: " + allowed },
-  };
-  for (const Case& c : cases)
-  {
-    InitCase init_case(c.name);
-    init_case.complete();
-    c.set_up(init_case);
-    LogCapture log;
-    EXPECT_FALSE(init_case.init()) << c.name;
-    EXPECT_EQ(log.at(ros::console::levels::Error),
-              std::vector<std::string>{ "Parameter " + init_case.privateName("tf_prefix") + " " + c.error })
+    Inbox<tf2_msgs::TFMessage> tf("/tf");
+    init_case.script.samples.push_back(kestrel_driver::fullSample());
+    init_case.hw.read(ros::Time(1.0), ros::Duration(0.002));
+    init_case.hw.write(ros::Time(1.0), ros::Duration(0.002));
+    const std::vector<tf2_msgs::TFMessage> poses = tf.waitFor(1);
+    ASSERT_EQ(poses.size(), 1u) << c.name;
+    ASSERT_EQ(poses.front().transforms.size(), 1u) << c.name;
+    EXPECT_EQ(poses.front().transforms.front().header.frame_id, c.prefix + "base") << c.name;
+    EXPECT_EQ(poses.front().transforms.front().child_frame_id, c.prefix + "tool0_controller") << c.name;
+    EXPECT_EQ(init_case.hw.get<hardware_interface::ForceTorqueSensorInterface>()->getHandle("wrench").getFrameId(),
+              c.prefix + "tool0_controller")
         << c.name;
-    EXPECT_EQ(driverScript().constructions, 0) << c.name;
   }
 }
 
@@ -356,7 +244,7 @@ TEST(ProgramState, EachStartResetsTheControllersOnceAndEveryReportIsPublished)
 
   EXPECT_FALSE(c.hw.shouldResetControllers());
   c.hw.handleRobotProgramState(false);
-  EXPECT_FALSE(c.hw.controller_reset_necessary_);
+  EXPECT_FALSE(c.hw.shouldResetControllers());
   c.hw.handleRobotProgramState(true);
   c.hw.handleRobotProgramState(true);
   EXPECT_TRUE(c.hw.isRobotProgramRunning());

@@ -1,7 +1,9 @@
 // The hardware interface on the driver library, connected to the simulated robot, under a ROS master: what init
 // registers and opens, what the samples and the publishers carry, and what the services and the script topic make
 // arrive at the robot.
-#include "exposed_hardware_interface.h"
+#include "inbox.h"
+
+#include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <gtest/gtest.h>
 #include <kestrel_robot_sim/launcher/simulated_robot.h>
@@ -18,7 +20,6 @@
 #include <string>
 #include <vector>
 
-using kestrel_driver::ExposedHardwareInterface;
 using kestrel_driver::vector6d_t;
 using kestrel_robot_sim::launcher::SimulatedRobot;
 
@@ -27,39 +28,6 @@ namespace
 const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
 const std::string NS = "/robot_test";
 const std::string PRIVATE_NS = NS + "/kestrel_hardware_interface";
-
-/// Collects the messages of one topic.
-template <typename Msg>
-class Inbox
-{
-public:
-  explicit Inbox(const std::string& topic)
-    : sub_(ros::NodeHandle().subscribe<Msg>(topic, 100, [this](const boost::shared_ptr<const Msg>& msg) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      messages_.push_back(*msg);
-      arrived_.notify_all();
-    }))
-  {
-    for (int i = 0; i < 100 && sub_.getNumPublishers() == 0; ++i)
-    {
-      ros::Duration(0.05).sleep();
-    }
-  }
-
-  /// Waits until `count` messages arrived; all of them so far.
-  std::vector<Msg> waitFor(size_t count, double seconds = 5.0)
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return messages_.size() >= count; });
-    return messages_;
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Msg> messages_;
-  ros::Subscriber sub_;
-};
 
 class RobotTest : public ::testing::Test
 {
@@ -76,12 +44,14 @@ protected:
     robot_hw_nh.setParam("input_recipe_file", resources + "rtde_input_recipe.txt");
     robot_hw_nh.setParam("use_tool_communication", false);
     root_nh.setParam("hardware_interface/joints", JOINTS);
-    hw_ = new ExposedHardwareInterface;
+    hw_ = new kestrel_driver::HardwareInterface;
     initialized_ = hw_->init(root_nh, robot_hw_nh);
+    io_ = new Inbox<ur_msgs::IOStates>(PRIVATE_NS + "/io_states");
   }
 
   static void TearDownTestSuite()
   {
+    delete io_;
     delete hw_;
     delete robot_;
   }
@@ -116,13 +86,40 @@ protected:
     return service;
   }
 
+  /// The newest "io_states" message, as the cycles so far have published them.
+  static ur_msgs::IOStates io()
+  {
+    ur_msgs::IOStates msg;
+    io_->last(msg);
+    return msg;
+  }
+  /// The newest digital output bits and analog output values that "io_states" carries; all off before the first.
+  static bool digitalOut(const size_t pin)
+  {
+    const ur_msgs::IOStates msg = io();
+    return pin < msg.digital_out_states.size() && msg.digital_out_states[pin].state;
+  }
+  static double analogOut(const size_t pin)
+  {
+    const ur_msgs::IOStates msg = io();
+    return pin < msg.analog_out_states.size() ? msg.analog_out_states[pin].state : std::nan("");
+  }
+
+  /// The speed scaling that the controllers see.
+  static double scaling()
+  {
+    return *hw_->get<kestrel_controllers::SpeedScalingInterface>()->getHandle("speed_scaling_factor").getScalingFactor();
+  }
+
   static SimulatedRobot* robot_;
-  static ExposedHardwareInterface* hw_;
+  static kestrel_driver::HardwareInterface* hw_;
+  static Inbox<ur_msgs::IOStates>* io_;
   static bool initialized_;
 };
 
 SimulatedRobot* RobotTest::robot_ = nullptr;
-ExposedHardwareInterface* RobotTest::hw_ = nullptr;
+kestrel_driver::HardwareInterface* RobotTest::hw_ = nullptr;
+Inbox<ur_msgs::IOStates>* RobotTest::io_ = nullptr;
 bool RobotTest::initialized_ = false;
 
 /// A controller's claims on one interface: what a controller would claim by taking the handles of those names.
@@ -189,42 +186,48 @@ TEST_F(RobotTest, InitRegistersEveryInterfaceAndOpensEveryEndpoint)
 
 TEST_F(RobotTest, HandlesReachTheSameStorage)
 {
-  hw_->pj_interface_.getHandle("joint_3").setCommand(0.75);
-  EXPECT_EQ(hw_->spj_interface_.getHandle("joint_3").getCommand(), 0.75);
-  EXPECT_EQ(hw_->joint_position_command_[2], 0.75);
+  auto& pj_interface = *hw_->get<hardware_interface::PositionJointInterface>();
+  auto& spj_interface = *hw_->get<kestrel_controllers::ScaledPositionJointInterface>();
+  auto& speedsc_interface = *hw_->get<kestrel_controllers::SpeedScalingInterface>();
+  pj_interface.getHandle("joint_3").setCommand(0.75);
+  EXPECT_EQ(spj_interface.getHandle("joint_3").getCommand(), 0.75);
+  spj_interface.getHandle("joint_4").setCommand(-0.5);
+  EXPECT_EQ(pj_interface.getHandle("joint_4").getCommand(), -0.5);
 
-  hw_->speed_scaling_combined_ = 0.42;
+  ASSERT_TRUE(cycleUntil([] { return scaling() > 0.0; }));
   for (const std::string& joint : JOINTS)
   {
-    EXPECT_EQ(hw_->spj_interface_.getHandle(joint).getScalingFactor(), 0.42) << joint;
+    EXPECT_EQ(spj_interface.getHandle(joint).getScalingFactor(), scaling()) << joint;
   }
-  EXPECT_EQ(*hw_->speedsc_interface_.getHandle("speed_scaling_factor").getScalingFactor(), 0.42);
 
-  const hardware_interface::ForceTorqueSensorHandle wrench = hw_->fts_interface_.getHandle("wrench");
+  const hardware_interface::ForceTorqueSensorHandle wrench =
+      hw_->get<hardware_interface::ForceTorqueSensorInterface>()->getHandle("wrench");
   EXPECT_EQ(wrench.getFrameId(), "tool0_controller");
-  EXPECT_EQ(wrench.getForce(), &hw_->fts_measurements_[0]);
-  EXPECT_EQ(wrench.getTorque(), &hw_->fts_measurements_[3]);
+  // Force and torque are the two halves of one wrench.
+  EXPECT_EQ(wrench.getTorque(), wrench.getForce() + 3);
 
-  const hardware_interface::ControllerInfo scaled = claiming("scaled", hw_->spj_interface_, { "joint_1" });
-  const hardware_interface::ControllerInfo plain = claiming("plain", hw_->pj_interface_, { "joint_1" });
-  const hardware_interface::ControllerInfo other = claiming("other", hw_->pj_interface_, { "joint_2" });
-  const hardware_interface::ControllerInfo speed = claiming("speed", hw_->speedsc_interface_, { "speed_scaling_factor" });
+  const hardware_interface::ControllerInfo scaled = claiming("scaled", spj_interface, { "joint_1" });
+  const hardware_interface::ControllerInfo plain = claiming("plain", pj_interface, { "joint_1" });
+  const hardware_interface::ControllerInfo other = claiming("other", pj_interface, { "joint_2" });
+  const hardware_interface::ControllerInfo speed = claiming("speed", speedsc_interface, { "speed_scaling_factor" });
   const hardware_interface::ControllerInfo speed2 =
-      claiming("speed2", hw_->speedsc_interface_, { "speed_scaling_factor" });
+      claiming("speed2", speedsc_interface, { "speed_scaling_factor" });
   EXPECT_TRUE(hw_->checkForConflict({ scaled, plain }));
-  EXPECT_TRUE(hw_->checkForConflict({ scaled, claiming("scaled2", hw_->spj_interface_, { "joint_1" }) }));
+  EXPECT_TRUE(hw_->checkForConflict({ scaled, claiming("scaled2", spj_interface, { "joint_1" }) }));
   EXPECT_FALSE(hw_->checkForConflict({ scaled, other }));
   EXPECT_FALSE(hw_->checkForConflict({ scaled, speed, speed2 }));
 }
 
-TEST_F(RobotTest, SamplesReachTheMembersAndTheIoTopic)
+TEST_F(RobotTest, SamplesReachTheHandlesAndTheIoTopic)
 {
-  Inbox<ur_msgs::IOStates> io(PRIVATE_NS + "/io_states");
   ASSERT_EQ(robot_->dashboard("set_digital_input 2 1").substr(0, 2), "ok");
   ASSERT_EQ(robot_->dashboard("set_digital_input 17 1").substr(0, 2), "ok");
   ASSERT_EQ(robot_->dashboard("set_analog_input 1 5.0").substr(0, 2), "ok");
-  EXPECT_TRUE(cycleUntil([] { return hw_->actual_dig_in_bits_.to_ulong() == ((1ul << 17) | (1ul << 2)) &&
-                                     hw_->standard_analog_input_[1] == 5.0; }));
+  EXPECT_TRUE(cycleUntil([] {
+    const ur_msgs::IOStates msg = io();
+    return msg.digital_in_states.size() == 18 && msg.digital_in_states[2].state && msg.digital_in_states[17].state &&
+           msg.analog_in_states.at(1).state == 5.0f;
+  }));
 
   std::vector<double> joints;
   std::istringstream answer(robot_->dashboard("joints"));
@@ -236,11 +239,13 @@ TEST_F(RobotTest, SamplesReachTheMembersAndTheIoTopic)
   ASSERT_EQ(joints.size(), 6u);
   for (size_t i = 0; i < 6; ++i)
   {
-    EXPECT_NEAR(hw_->joint_positions_[i], joints[i], 1e-6) << i;
+    EXPECT_NEAR(hw_->get<hardware_interface::JointStateInterface>()->getHandle(JOINTS[i]).getPosition(), joints[i],
+                1e-6)
+        << i;
   }
 
   cycleUntil([] { return false; }, 5);
-  const ur_msgs::IOStates last = io.waitFor(1).back();
+  const ur_msgs::IOStates last = io();
   ASSERT_EQ(last.digital_in_states.size(), 18u);
   EXPECT_TRUE(last.digital_in_states[2].state && last.digital_in_states[17].state);
   EXPECT_FALSE(last.digital_in_states[3].state);
@@ -255,7 +260,7 @@ TEST_F(RobotTest, PoseGoesToTfAsOneTransformStampedWithTheReadTime)
   for (int i = 0; i < 20; ++i)
   {
     hw_->read(ros::Time(1234.5), ros::Duration(0.002));
-    hw_->cycle_publisher_.handOver();
+    hw_->write(ros::Time(1234.5), ros::Duration(0.002));
   }
   const std::vector<tf2_msgs::TFMessage> messages = tf.waitFor(1);
   ASSERT_FALSE(messages.empty());
@@ -266,117 +271,13 @@ TEST_F(RobotTest, PoseGoesToTfAsOneTransformStampedWithTheReadTime)
     EXPECT_EQ(message.transforms[0].header.frame_id, "base");
     EXPECT_EQ(message.transforms[0].child_frame_id, "tool0_controller");
   }
+  // The arm stands still: every message holds its one pose.
   const geometry_msgs::Vector3& translation = messages.back().transforms[0].transform.translation;
-  EXPECT_EQ(translation.x, hw_->tcp_pose_[0]);
-  EXPECT_EQ(translation.y, hw_->tcp_pose_[1]);
-  EXPECT_EQ(translation.z, hw_->tcp_pose_[2]);
+  for (const tf2_msgs::TFMessage& message : messages)
+  {
+    EXPECT_EQ(message.transforms[0].transform.translation, translation);
+  }
   EXPECT_GT(std::abs(translation.x) + std::abs(translation.y) + std::abs(translation.z), 0.1);
-}
-
-TEST_F(RobotTest, IoAndToolMessagesCarryTheMembers)
-{
-  Inbox<ur_msgs::IOStates> io(PRIVATE_NS + "/io_states");
-  Inbox<ur_msgs::ToolDataMsg> tool(PRIVATE_NS + "/tool_data");
-  hw_->actual_dig_in_bits_ = 0b101;
-  hw_->actual_dig_out_bits_ = 1ul << 17;
-  hw_->standard_analog_input_ = { 0.1, 5.0 };
-  hw_->standard_analog_output_ = { 0.3, 2.5 };
-  hw_->publishIOData();
-  hw_->cycle_publisher_.handOver();
-  const ur_msgs::IOStates io_message = io.waitFor(1).at(0);
-  ASSERT_EQ(io_message.digital_in_states.size(), 18u);
-  ASSERT_EQ(io_message.digital_out_states.size(), 18u);
-  for (uint8_t pin = 0; pin < 18; ++pin)
-  {
-    EXPECT_EQ(io_message.digital_in_states[pin].pin, pin);
-    EXPECT_EQ(io_message.digital_in_states[pin].state, pin == 0 || pin == 2) << int(pin);
-    EXPECT_EQ(io_message.digital_out_states[pin].pin, pin);
-    EXPECT_EQ(io_message.digital_out_states[pin].state, pin == 17) << int(pin);
-  }
-  EXPECT_TRUE(io_message.flag_states.empty());
-  ASSERT_EQ(io_message.analog_in_states.size(), 2u);
-  ASSERT_EQ(io_message.analog_out_states.size(), 2u);
-  EXPECT_EQ(io_message.analog_in_states[0].pin, 0);
-  EXPECT_EQ(io_message.analog_in_states[1].pin, 1);
-  EXPECT_EQ(io_message.analog_in_states[0].state, 0.1f);
-  EXPECT_EQ(io_message.analog_in_states[1].state, 5.0f);
-  EXPECT_EQ(io_message.analog_out_states[1].pin, 1);
-  EXPECT_EQ(io_message.analog_out_states[0].state, 0.3f);
-  EXPECT_EQ(io_message.analog_out_states[1].state, 2.5f);
-
-  struct Case
-  {
-    uint32_t tool_mode;
-    uint32_t input_types;
-    int32_t output_voltage;
-    uint8_t mode;
-    int8_t range2, range3;
-    uint8_t voltage;
-  };
-  const std::vector<Case> cases = {
-    { 253, 0b10, 24, 253, 0, 1, 24 },
-    { 255, 0b01, 256, 255, 1, 0, 0 },
-    { 0x1f9, 0b11, -1, 249, 1, 1, 255 },
-  };
-  for (size_t i = 0; i < cases.size(); ++i)
-  {
-    const Case& c = cases[i];
-    hw_->tool_mode_ = c.tool_mode;
-    hw_->tool_analog_input_types_ = c.input_types;
-    hw_->tool_output_voltage_ = c.output_voltage;
-    hw_->tool_analog_input_ = { 1.5, 2.5 };
-    hw_->tool_output_current_ = 0.1;
-    hw_->tool_temperature_ = 36.6;
-    hw_->publishToolData();
-    hw_->cycle_publisher_.handOver();
-    const ur_msgs::ToolDataMsg message = tool.waitFor(i + 1).at(i);
-    EXPECT_EQ(message.tool_mode, c.mode) << i;
-    EXPECT_EQ(message.analog_input_range2, c.range2) << i;
-    EXPECT_EQ(message.analog_input_range3, c.range3) << i;
-    EXPECT_EQ(message.tool_output_voltage, c.voltage) << i;
-    EXPECT_EQ(message.analog_input2, 1.5);
-    EXPECT_EQ(message.analog_input3, 2.5);
-    EXPECT_EQ(message.tool_current, 0.1f);
-    EXPECT_EQ(message.tool_temperature, 36.6f);
-    EXPECT_EQ(message.tool_voltage_48v, 0.0f);
-  }
-}
-
-TEST_F(RobotTest, BusyPublisherDropsOnlyItsOwnTopic)
-{
-  Inbox<ur_msgs::IOStates> io(PRIVATE_NS + "/io_states");
-  Inbox<ur_msgs::ToolDataMsg> tool(PRIVATE_NS + "/tool_data");
-  hw_->io_pub_->lock();
-  hw_->publishIOData();
-  hw_->publishToolData();
-  hw_->cycle_publisher_.handOver();
-  hw_->io_pub_->unlock();
-  EXPECT_EQ(tool.waitFor(1).size(), 1u);
-  EXPECT_TRUE(io.waitFor(1, 0.5).empty());
-  hw_->actual_dig_out_bits_ = 0b10;
-  hw_->publishIOData();
-  hw_->cycle_publisher_.handOver();
-  const std::vector<ur_msgs::IOStates> messages = io.waitFor(1);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].digital_out_states[1].state);
-}
-
-TEST_F(RobotTest, PreparedMessagesLeaveOnlyWithWriteAndAreNotOverwrittenBefore)
-{
-  Inbox<ur_msgs::IOStates> io(PRIVATE_NS + "/io_states");
-  hw_->actual_dig_out_bits_ = 0b100;
-  hw_->publishIOData();
-  EXPECT_TRUE(io.waitFor(1, 0.3).empty());
-  hw_->actual_dig_out_bits_ = 0b1000;
-  hw_->publishIOData();  // the prepared message waits for its hand-over; this one is dropped
-  hw_->write(ros::Time::now(), ros::Duration(0.002));
-  const std::vector<ur_msgs::IOStates> messages = io.waitFor(1);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].digital_out_states[2].state);
-  EXPECT_FALSE(messages[0].digital_out_states[3].state);
-  // Nothing was left to hand over.
-  hw_->write(ros::Time::now(), ros::Duration(0.002));
-  EXPECT_EQ(io.waitFor(2, 0.3).size(), 1u);
 }
 
 TEST_F(RobotTest, SpeedSliderReachesTheRobotOnlyWithinItsBounds)
@@ -391,7 +292,9 @@ TEST_F(RobotTest, SpeedSliderReachesTheRobotOnlyWithinItsBounds)
                                     { 0.5, true } };
   for (const Case& c : cases)
   {
-    const double before = hw_->target_speed_fraction_;
+    cycleUntil([] { return false; }, 5);
+    // The robot's own scaling stays 1: the controllers' scaling is the slider.
+    const double before = scaling();
     kestrel_rtde_msgs::SetSpeedSlider::Request request;
     request.data = c.fraction;
     EXPECT_EQ(call<kestrel_rtde_msgs::SetSpeedSlider>("set_speed_slider", request).response.success, c.success)
@@ -399,7 +302,7 @@ TEST_F(RobotTest, SpeedSliderReachesTheRobotOnlyWithinItsBounds)
     const double expected = c.success ? c.fraction : before;
     // A refused value must not show up either: give the robot the same time to take it.
     cycleUntil([] { return false; }, 25);
-    EXPECT_TRUE(cycleUntil([&] { return hw_->target_speed_fraction_ == expected; })) << c.fraction;
+    EXPECT_TRUE(cycleUntil([&] { return scaling() == expected; })) << c.fraction;
   }
 }
 
@@ -428,7 +331,7 @@ TEST_F(RobotTest, SetIoReachesTheOutputOfEachBank)
     const std::string row = "fun " + std::to_string(c.fun) + ", pin " + std::to_string(c.pin) + ", state " +
                             std::to_string(c.state);
     cycleUntil([] { return false; }, 5);
-    const unsigned long before = hw_->actual_dig_out_bits_.to_ulong();
+    const std::vector<ur_msgs::Digital> before = io().digital_out_states;
     ur_msgs::SetIO::Request request;
     request.fun = c.fun;
     request.pin = c.pin;
@@ -437,11 +340,11 @@ TEST_F(RobotTest, SetIoReachesTheOutputOfEachBank)
     cycleUntil([] { return false; }, 25);
     if (c.output_bit < 0)
     {
-      EXPECT_EQ(hw_->actual_dig_out_bits_.to_ulong(), before) << row;
+      EXPECT_EQ(io().digital_out_states, before) << row;
     }
     else
     {
-      EXPECT_TRUE(cycleUntil([&] { return hw_->actual_dig_out_bits_[c.output_bit] == (c.state != 0.0f); })) << row;
+      EXPECT_TRUE(cycleUntil([&] { return digitalOut(c.output_bit) == (c.state != 0.0f); })) << row;
     }
   }
 
@@ -450,10 +353,10 @@ TEST_F(RobotTest, SetIoReachesTheOutputOfEachBank)
   analog.pin = 1;
   analog.state = 0.25f;
   EXPECT_TRUE(call<ur_msgs::SetIO>("set_io", analog).response.success);
-  // The robot reports the output in volts or amperes, whichever type the output has.
+  // The robot reports the output in volts or amperes, whichever type the output has; "io_states" carries it in
+  // single precision.
   EXPECT_TRUE(cycleUntil([] {
-    const double expected = hw_->analog_io_types_[3] ? 0.25 * 10.0 : 0.004 + 0.25 * 0.016;
-    return std::abs(hw_->standard_analog_output_[1] - expected) < 1e-9;
+    return std::abs(analogOut(1) - 0.25 * 10.0) < 1e-6 || std::abs(analogOut(1) - (0.004 + 0.25 * 0.016)) < 1e-6;
   }));
   analog.pin = 2;
   EXPECT_FALSE(call<ur_msgs::SetIO>("set_io", analog).response.success);
@@ -486,7 +389,7 @@ TEST_F(RobotTest, ScriptTextReachesTheRobotEndingInOneNewline)
     })) << c.text;
     if (c.text.find("digital_out(5, True)") != std::string::npos)
     {
-      EXPECT_TRUE(cycleUntil([] { return hw_->actual_dig_out_bits_[5]; }));
+      EXPECT_TRUE(cycleUntil([] { return digitalOut(5); }));
     }
   }
 }
@@ -495,6 +398,7 @@ int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);
   ros::init(argc, argv, "hardware_interface_robot_test");
+  ros::start();
   ros::AsyncSpinner spinner(2);
   spinner.start();
   return RUN_ALL_TESTS();

@@ -16,7 +16,7 @@ using UnsignedOfSize =
                        std::conditional_t<sizeof(T) == 2, uint16_t,
                                           std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
 
-/// Reads an integer or floating-point value stored big-endian at in.
+/// Reads an integer or floating-point value stored big-endian at in. Real-time safe.
 template <typename T>
 T readBigEndian(const uint8_t* in)
 {
@@ -31,7 +31,7 @@ T readBigEndian(const uint8_t* in)
   return value;
 }
 
-/// Stores value big-endian at out.
+/// Stores value big-endian at out. Real-time safe.
 template <typename T>
 void writeBigEndian(const T value, uint8_t* out)
 {

@@ -12,16 +12,19 @@ namespace comm
 class TcpListener
 {
 public:
-  /// Listens on address; port 0 lets the OS choose. KestrelException naming the address when that fails.
+  /// Listens on address; port 0 lets the OS choose. KestrelException naming the address when that fails. Not
+  /// real-time safe.
   explicit TcpListener(const SocketAddress& address);
+  /// Stops listening. Real-time safe.
   ~TcpListener();
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
 
-  /// The address listened on, with the port in use.
+  /// The address listened on, with the port in use. Real-time safe.
   SocketAddress address() const;
-  /// A pending connection and its peer, or a closed socket when none is waiting.
+  /// A pending connection and its peer, or a closed socket when none is waiting. Real-time safe.
   TcpSocket accept(SocketAddress& peer) const;
+  /// The descriptor. Real-time safe.
   int fd() const;
 
 private:

@@ -33,34 +33,45 @@ struct ReadResult
 class TcpSocket
 {
 public:
+  /// No socket. Real-time safe.
   TcpSocket() = default;
-  /// Takes ownership of a connected socket and makes it non-blocking, with TCP_NODELAY.
+  /// Takes ownership of a connected socket and makes it non-blocking, with TCP_NODELAY. Real-time safe.
   explicit TcpSocket(int fd);
+  /// Closes the socket. Real-time safe.
   ~TcpSocket();
+  /// Real-time safe.
   TcpSocket(TcpSocket&& other) noexcept;
+  /// Real-time safe.
   TcpSocket& operator=(TcpSocket&& other) noexcept;
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
-  /// Connects within timeout; KestrelException "Could not connect to host:port: reason" otherwise.
+  /// Connects within timeout; KestrelException "Could not connect to host:port: reason" otherwise. Not real-time
+  /// safe: waits for the peer.
   static TcpSocket connect(const SocketAddress& address, std::chrono::milliseconds timeout);
 
   /// Sends all of data unless timeout passes first; returns the number of bytes sent, with errno telling why when
-  /// short (ETIMEDOUT for the timeout, EPIPE when the peer had ended the stream).
+  /// short (ETIMEDOUT for the timeout, EPIPE when the peer had ended the stream). Real-time safe: allocates
+  /// nothing and waits at most timeout.
   size_t sendAll(const uint8_t* data, size_t size, std::chrono::microseconds timeout) const;
-  /// Reads up to capacity bytes that are already there.
+  /// Reads up to capacity bytes that are already there. Real-time safe.
   ReadResult receive(uint8_t* buffer, size_t capacity) const;
-  /// Waits until a byte or the end of the stream can be read; false after timeout.
+  /// Waits until a byte or the end of the stream can be read; false after timeout. Real-time safe: waits only for
+  /// the peer, at most timeout.
   bool waitReadable(std::chrono::nanoseconds timeout) const;
-  /// Waits until the peer has closed its side, dropping what it sends meanwhile; false after timeout.
+  /// Waits until the peer has closed its side, dropping what it sends meanwhile; false after timeout. Not real-time
+  /// safe: meant for a closing, it waits for the peer.
   bool awaitClose(std::chrono::milliseconds timeout) const;
-  /// Ends sending: the peer reads the end of the stream once the sent bytes are through.
+  /// Ends sending: the peer reads the end of the stream once the sent bytes are through. Real-time safe.
   void shutdownSending() const;
-  /// Ends both directions; a thread waiting on this socket wakes up and sees the connection closed.
+  /// Ends both directions; a thread waiting on this socket wakes up and sees the connection closed. Real-time safe.
   void shutdown() const;
 
+  /// Whether it holds a socket. Real-time safe.
   bool isOpen() const;
+  /// The descriptor, -1 for none. Real-time safe.
   int fd() const;
+  /// Its own address and its peer's. Real-time safe.
   SocketAddress localAddress() const;
   SocketAddress peerAddress() const;
 

@@ -11,11 +11,11 @@ namespace comm
 {
 /// Ends every wait of the library at once and for good, for a process that is going down: connecting, the
 /// handshake, script sending and reconnecting give up instead of waiting out their time-outs. Safe to call
-/// from a signal handler and from any thread.
+/// from a signal handler and from any thread. Real-time safe.
 void interruptWaits();
-/// Whether interruptWaits was called.
+/// Whether interruptWaits was called. Real-time safe.
 bool waitsInterrupted();
-/// A descriptor that polls readable once waits are interrupted.
+/// A descriptor that polls readable once waits are interrupted. Real-time safe.
 int waitInterruptFd();
 
 /// A wait of the library ended by interruptWaits.

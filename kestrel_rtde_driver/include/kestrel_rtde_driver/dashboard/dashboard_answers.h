@@ -25,9 +25,9 @@ struct ProgramStateAnswer
   std::string program;  ///< the loaded program; empty when none is loaded
 };
 
-/// The mode of an answer "ok N NAME"; empty for any other reply.
+/// The mode of an answer "ok N NAME"; empty for any other reply. Not real-time safe: allocates.
 std::optional<ModeAnswer> parseMode(const DashboardReply& reply);
-/// The state of an answer "ok STATE [PROGRAM]"; empty for any other reply.
+/// The state of an answer "ok STATE [PROGRAM]"; empty for any other reply. Not real-time safe: allocates.
 std::optional<ProgramStateAnswer> parseProgramState(const DashboardReply& reply);
 }  // namespace dashboard
 }  // namespace kestrel_driver

@@ -26,14 +26,15 @@ public:
   /// The most requests that may wait at once; more are refused.
   static constexpr size_t kMaxWaiting = 64;
 
+  /// Starts the worker; it connects with the first request. Not real-time safe.
   DashboardClient(const comm::SocketAddress& address, std::chrono::milliseconds timeout);
-  /// Ends the worker; requests still waiting are answered that the client stopped.
+  /// Ends the worker; requests still waiting are answered that the client stopped. Not real-time safe.
   ~DashboardClient();
   DashboardClient(const DashboardClient&) = delete;
   DashboardClient& operator=(const DashboardClient&) = delete;
 
   /// Sends one command line and returns its answer. A line that holds a line break, or an empty one, is refused
-  /// unsent: the robot would read it as more than one command.
+  /// unsent: the robot would read it as more than one command. Not real-time safe: waits for the robot.
   DashboardReply request(const std::string& line);
 
 private:

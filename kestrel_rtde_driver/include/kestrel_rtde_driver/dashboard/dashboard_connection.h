@@ -21,13 +21,13 @@ public:
   /// The longest answer line taken; a longer one drops the connection.
   static constexpr size_t kMaxAnswerLength = 1 << 20;
 
-  /// timeout: the time a request may take, for the messages.
+  /// timeout: the time a request may take, for the messages. Not real-time safe.
   DashboardConnection(const comm::SocketAddress& address, std::chrono::milliseconds timeout);
 
   /// Sends line and waits for its answer until deadline. Without an answer the connection is closed, so that a
-  /// late answer can never be taken for the answer to the next request.
+  /// late answer can never be taken for the answer to the next request. Not real-time safe: waits for the robot.
   DashboardReply request(const std::string& line, Clock::time_point deadline);
-  /// The time-out for messages, as "2 s".
+  /// The time-out for messages, as "2 s". Real-time safe.
   const std::string& timeoutText() const;
 
 private:

@@ -13,9 +13,9 @@ struct DashboardReply
   bool answered = false;  ///< the robot answered; otherwise text says why there is no answer
   std::string text;       ///< the robot's answer line without its line end, or why there is none
 
-  /// The robot answered and reported no error: its answer is "ok" or starts with "ok ".
+  /// The robot answered and reported no error: its answer is "ok" or starts with "ok ". Real-time safe.
   bool ok() const;
-  /// What follows "ok " in a successful answer; empty otherwise.
+  /// What follows "ok " in a successful answer; empty otherwise. Not real-time safe: allocates.
   std::string payload() const;
 };
 }  // namespace dashboard

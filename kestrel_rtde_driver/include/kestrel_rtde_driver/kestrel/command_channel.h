@@ -27,32 +27,34 @@ class CommandChannel
 {
 public:
   /// Listens on listen_address (port 0: the OS picks) for robot; on_program_state gets true when the program
-  /// connects and false when it goes.
+  /// connects and false when it goes. Not real-time safe: listens and starts the channel's thread.
   CommandChannel(const comm::SocketAddress& listen_address, const comm::SocketAddress& robot,
                  std::function<void(bool)> on_program_state);
-  /// Stops reporting, ends the program (mode -1) when it is connected and closes.
+  /// Stops reporting, ends the program (mode -1) when it is connected and closes. Not real-time safe.
   ~CommandChannel();
   CommandChannel(const CommandChannel&) = delete;
   CommandChannel& operator=(const CommandChannel&) = delete;
 
-  /// The port that the robot has to connect to.
+  /// The port that the robot has to connect to. Real-time safe.
   uint16_t port() const;
 
   /// One frame that makes the robot follow positions; false when not connected or a position does not fit a
-  /// frame (fitsCommandFrame).
+  /// frame (fitsCommandFrame). Real-time safe: allocates nothing; the lock is priority-inheriting, held by the
+  /// channel's thread only to replace the connection.
   bool writeJointCommand(const vector6d_t& positions);
-  /// One keep-alive frame; false when not connected.
+  /// One keep-alive frame; false when not connected. Real-time safe, as writeJointCommand.
   bool writeKeepalive();
-  /// How the connection last ended; set before the program-state report of that end.
+  /// How the connection last ended; set before the program-state report of that end. Real-time safe.
   ProgramStop lastStop() const;
 
   /// Whether the program is connected, or its connection closed less than within ago; false after handBack
-  /// until a program connects again.
+  /// until a program connects again. Real-time safe.
   bool programRanWithin(std::chrono::steady_clock::duration within) const;
   /// The node no longer controls the running program, which ends by its watchdog: it is the user's stop.
+  /// Real-time safe.
   void handBack();
   /// Closes the program's connection, which a robot that went away without a word may have left open; the
-  /// channel's thread reports the stop as usual, as ROBOT_LOST.
+  /// channel's thread reports the stop as usual, as ROBOT_LOST. Not real-time safe: shuts the socket down.
   void dropProgram();
 
 private:

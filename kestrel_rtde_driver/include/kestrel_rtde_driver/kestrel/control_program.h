@@ -22,7 +22,7 @@ struct ControlProgramSettings
 
 /// The template with every marker replaced. KestrelException naming path when a required marker is missing
 /// ({{COMMAND_HOST}}, {{COMMAND_PORT}}, and {{TOOL_COMMUNICATION}} when tool settings are given) or a marker is
-/// unknown.
+/// unknown. Not real-time safe: allocates.
 std::string fillControlProgram(const std::string& template_text, const std::string& path,
                                const ControlProgramSettings& settings);
 }  // namespace kestrel_driver

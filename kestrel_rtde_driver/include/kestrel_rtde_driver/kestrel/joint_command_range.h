@@ -14,6 +14,7 @@ constexpr double MICRO_RADIANS_PER_RADIAN = 1e6;
 constexpr double JOINT_COMMAND_LIMIT = std::numeric_limits<int32_t>::max() / MICRO_RADIANS_PER_RADIAN;
 
 /// True when a command frame can carry the target: finite and within the int32 range once in micro-radians.
+/// Real-time safe.
 inline bool fitsCommandFrame(const double radians)
 {
   // Written so that a NaN fails the test.

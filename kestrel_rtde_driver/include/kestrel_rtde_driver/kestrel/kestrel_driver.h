@@ -28,18 +28,19 @@ public:
   /// destructor has returned. required_outputs are the output fields that the caller reads from every sample:
   /// the robot's answer to the output recipe must declare each of them with its type, at start and on every
   /// reconnection. When the robot comes back after a lost connection while the control program ran, the
-  /// driver sends the program again.
+  /// driver sends the program again. Not real-time safe: reads files, connects and waits for the robot.
   KestrelDriver(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
                 const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
                 std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum = "",
                 std::vector<rtde_interface::RequiredField> required_outputs = {});
-  /// Ends the control program when it runs, closes every channel and joins the library's threads.
-  ~KestrelDriver();
+  /// Ends the control program when it runs, closes every channel and joins the library's threads. Not real-time
+  /// safe.
+  virtual ~KestrelDriver();
 
   KestrelDriver(const KestrelDriver&) = delete;
   KestrelDriver& operator=(const KestrelDriver&) = delete;
 
-  /// The RTDE output rate in Hz.
+  /// The RTDE output rate in Hz. Real-time safe.
   uint32_t getControlFrequency() const
   {
     return control_frequency_;
@@ -48,30 +49,39 @@ public:
   /// Waits for the next sample and returns the newest; null after a time-out of a few periods or while the
   /// connection is down. The package is the same for every call (the output recipe's fields in their order,
   /// so an index found once holds) and valid until the next. Throws RecipeMismatch when a reconnection found
-  /// the robot's recipe unusable.
-  const rtde_interface::DataPackage* getDataPackage();
+  /// the robot's recipe unusable. Real-time safe: allocates nothing and waits only for the robot's sample.
+  virtual const rtde_interface::DataPackage* getDataPackage();
 
   /// Sends joint position targets; false when no control program is connected or a target does not fit a
-  /// command frame (fitsCommandFrame): then nothing is sent.
-  bool writeJointCommand(const vector6d_t& values);
-  /// Sends a keep-alive; false when no control program is connected.
-  bool writeKeepalive();
+  /// command frame (fitsCommandFrame): then nothing is sent. Real-time safe: allocates nothing; the channel's
+  /// lock is priority-inheriting and held only for the send.
+  virtual bool writeJointCommand(const vector6d_t& values);
+  /// Sends a keep-alive; false when no control program is connected. Real-time safe, as writeJointCommand.
+  virtual bool writeKeepalive();
   /// Control went back to the robot: until a program connects again, a reconnection does not send it again.
-  void handBackControl();
+  /// Real-time safe.
+  virtual void handBackControl();
 
-  /// Sends script text to the robot; true when all of it was delivered.
-  bool sendScript(const std::string& program);
+  /// Sends script text to the robot; true when all of it was delivered. Not real-time safe: connects and blocks
+  /// on the robot's script port.
+  virtual bool sendScript(const std::string& program);
 
-  /// The writer of RTDE inputs.
-  rtde_interface::RTDEWriter& getRTDEWriter();
+  /// The writer of RTDE inputs. Real-time safe (its operations are not: see RTDEWriter).
+  virtual rtde_interface::RTDEWriter& getRTDEWriter();
 
-  /// Samples that arrived but were overtaken by a newer one before getDataPackage took them.
-  uint64_t getSkippedSamples() const;
+  /// Samples that arrived but were overtaken by a newer one before getDataPackage took them. Real-time safe.
+  virtual uint64_t getSkippedSamples() const;
 
   /// How the control program's connection last ended; within the program-state callback's false, that end.
-  ProgramStop getProgramStop() const;
+  /// Real-time safe.
+  virtual ProgramStop getProgramStop() const;
   /// True when the RTDE connection is down and an attempt to bring it back has failed: the robot is gone.
-  bool isRobotUnreachable() const;
+  /// Real-time safe.
+  virtual bool isRobotUnreachable() const;
+
+protected:
+  /// For stand-ins that override every operation: no connection, nothing behind the operations of this class.
+  explicit KestrelDriver(uint32_t control_frequency);
 
 private:
   class Impl;

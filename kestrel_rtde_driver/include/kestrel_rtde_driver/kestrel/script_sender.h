@@ -12,11 +12,13 @@ namespace kestrel_driver
 class ScriptSender
 {
 public:
+  /// Not real-time safe: copies the address.
   explicit ScriptSender(const comm::SocketAddress& script_port);
 
-  /// Delivers text whole; KestrelException naming the port and what failed otherwise.
+  /// Delivers text whole; KestrelException naming the port and what failed otherwise. Not real-time safe:
+  /// connects and blocks on the robot.
   void deliver(const std::string& text) const;
-  /// As deliver, but logs a failure and returns false.
+  /// As deliver, but logs a failure and returns false. Not real-time safe, as deliver.
   bool send(const std::string& text) const;
 
 private:

@@ -61,7 +61,8 @@ private:
   const T upper_;
 };
 
-/// Settings of the tool's serial communication.
+/// Settings of the tool's serial communication, made before anything connects. Its getters are real-time safe,
+/// its setters not: a refused value throws, allocating the text.
 class ToolCommSetup
 {
 public:

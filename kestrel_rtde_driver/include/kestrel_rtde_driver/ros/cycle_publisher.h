@@ -40,18 +40,20 @@ public:
     virtual void publish() = 0;
   };
 
-  /// Starts the publishing thread.
+  /// Starts the publishing thread. Not real-time safe.
   CyclePublisher();
-  /// Stops and joins the thread; every topic must have been removed.
+  /// Stops and joins the thread; every topic must have been removed. Not real-time safe.
   ~CyclePublisher();
   CyclePublisher(const CyclePublisher&) = delete;
   CyclePublisher& operator=(const CyclePublisher&) = delete;
 
-  /// Takes topic in; before the loop's first handOver.
+  /// Takes topic in; before the loop's first handOver. Not real-time safe: allocates and locks.
   void add(Topic& topic);
-  /// Lets go of topic, waiting for a publication of it under way; after the loop's last handOver.
+  /// Lets go of topic, waiting for a publication of it under way; after the loop's last handOver. Not real-time
+  /// safe: waits for the publishing thread.
   void remove(Topic& topic);
   /// From the loop: every filled message goes to the publishing thread, which is woken once if there is any.
+  /// Real-time safe: atomics and one semaphore post.
   void handOver();
 
 private:

@@ -23,7 +23,7 @@ public:
   /// The message to fill; touch it only while holding the lock.
   Msg msg_;
 
-  /// Advertises topic and joins publisher.
+  /// Advertises topic and joins publisher. Not real-time safe.
   CycleTopic(CyclePublisher& publisher, ros::NodeHandle& node, const std::string& topic, const uint32_t queue_size)
     : publisher_(publisher), ros_publisher_(node.advertise<Msg>(topic, queue_size))
   {
@@ -36,18 +36,18 @@ public:
   CycleTopic(const CycleTopic&) = delete;
   CycleTopic& operator=(const CycleTopic&) = delete;
 
-  /// Takes the message without waiting; false while the previous one has not been sent.
+  /// Takes the message without waiting; false while the previous one has not been sent. Real-time safe.
   bool trylock()
   {
     int free = FREE;
     return state_.compare_exchange_strong(free, FILLING, std::memory_order_acquire);
   }
-  /// Marks the filled message for the next hand-over and releases it.
+  /// Marks the filled message for the next hand-over and releases it. Real-time safe.
   void unlockAndPublish()
   {
     state_.store(READY, std::memory_order_release);
   }
-  /// Waits for the message (for set-up outside the loop).
+  /// Waits for the message (for set-up outside the loop). Not real-time safe: sleeps.
   void lock()
   {
     while (!trylock())
@@ -55,7 +55,7 @@ public:
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
-  /// Releases the message without publishing it.
+  /// Releases the message without publishing it. Real-time safe.
   void unlock()
   {
     state_.store(FREE, std::memory_order_release);

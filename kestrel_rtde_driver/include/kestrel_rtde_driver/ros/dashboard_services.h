@@ -23,7 +23,7 @@ class DashboardServices
 {
 public:
   /// Advertises the services on nh; answered() is called after every command that the robot answered (the
-  /// modes may have changed).
+  /// modes may have changed). Not real-time safe, nor is any service: each waits for the robot's dashboard.
   DashboardServices(ros::NodeHandle& nh, dashboard::DashboardClient& client, std::function<void()> answered);
 
 private:

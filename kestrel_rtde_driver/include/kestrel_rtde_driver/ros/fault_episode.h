@@ -10,14 +10,15 @@ namespace kestrel_driver
 class FaultEpisode
 {
 public:
-  /// end() logs "<recovered> after N <unit>" at INFO.
+  /// end() logs "<recovered> after N <unit>" at INFO. Real-time safe.
   FaultEpisode(const char* recovered, const char* unit);
 
-  /// Counts one faulty cycle; true for the first of a run.
+  /// Counts one faulty cycle; true for the first of a run. Real-time safe.
   bool count();
-  /// Ends the run, if there is one; logs nothing and costs nothing otherwise.
+  /// Ends the run, if there is one; logs nothing and costs nothing otherwise. Real-time safe, but for the log
+  /// line that ends a run.
   void end();
-  /// True while a run lasts.
+  /// True while a run lasts. Real-time safe.
   bool active() const
   {
     return cycles_ > 0;

@@ -4,8 +4,12 @@
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
 #include <kestrel_rtde_driver/ros/cycle_publisher.h>
 #include <kestrel_rtde_driver/ros/cycle_topic.h>
+#include <kestrel_rtde_driver/ros/driver_factory.h>
 #include <kestrel_rtde_driver/ros/fault_episode.h>
+#include <kestrel_rtde_driver/ros/hardware_configuration.h>
 #include <kestrel_rtde_driver/ros/robot_sample.h>
+#include <kestrel_rtde_driver/ros/sample_fields.h>
+#include <kestrel_rtde_driver/ros/speed_scaling_ramp.h>
 #include <kestrel_rtde_driver/ros/stop_cause_tracker.h>
 #include <kestrel_rtde_driver/types.h>
 
@@ -42,92 +46,102 @@
 namespace kestrel_driver
 {
 /// The robot as a ros_control RobotHW: joint states and position commands, speed scaling, the TCP wrench, status
-/// topics and operator services, all through the driver library's connection.
+/// topics and operator services, all through the driver library's connection. The cycle (read, the controllers'
+/// update, write) runs on one thread; the services, the script topic and the driver's program-state callback run
+/// on others.
 class HardwareInterface : public hardware_interface::RobotHW
 {
 public:
-  /// Gives every member its starting value; makes no ROS or driver call.
+  /// Gives every member its starting value; makes no ROS or driver call. init connects to the robot.
   HardwareInterface();
-  /// Ends the driver first, so that its program-state callback never meets a half-destroyed object.
+  /// As the default, with init building the driver through driver_factory (e.g. a stand-in for tests).
+  explicit HardwareInterface(DriverFactory driver_factory);
+  /// Ends the driver first, so that its program-state callback never meets a half-destroyed object. Not real-time
+  /// safe.
   virtual ~HardwareInterface();
 
   // Handles point into this object, so it stays where it was built.
   HardwareInterface(const HardwareInterface&) = delete;
   HardwareInterface& operator=(const HardwareInterface&) = delete;
 
-  /// Reads the parameters, connects to the robot, registers the handles and opens the ROS endpoints.
+  /// Reads and checks the parameters, connects to the robot, registers the handles and opens the ROS endpoints;
+  /// false after one log line saying what failed. Not real-time safe: connects and waits for the robot.
   bool init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh) override;
   /// Waits for the next robot sample, takes its fields, publishes the status and updates the speed scaling. A cycle
   /// without a fresh, usable sample changes no state that controllers see but the speed scaling, which it holds
-  /// at 0 (so scaled controllers stand still) until samples return and it ramps up as after a pause.
+  /// at 0 (so scaled controllers stand still) until samples return and it ramps up as after a pause. Real-time
+  /// safe: waits only for the sample, logs only when a run of faulty cycles starts or ends.
   void read(const ros::Time& time, const ros::Duration& period) override;
   /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; a keep-alive
   /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame. Then hands
-  /// the messages that read prepared to the publishing thread.
+  /// the messages that read prepared to the publishing thread. Real-time safe, logging as read does.
   void write(const ros::Time& time, const ros::Duration& period) override;
   /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
+  /// Not real-time safe: logs each refusal (the controller manager calls it outside the cycle).
   bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                      const std::list<hardware_interface::ControllerInfo>& stop_list) override;
-  /// Notes which running controllers command joint positions, after the stops and starts of the switch.
+  /// Notes which running controllers command joint positions, after the stops and starts of the switch. Not
+  /// real-time safe: allocates for a controller name seen for the first time.
   void doSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                 const std::list<hardware_interface::ControllerInfo>& stop_list) override;
 
-  /// The robot's sample rate in Hz; throws std::runtime_error before the driver exists.
+  /// The robot's sample rate in Hz; throws std::runtime_error before the driver exists. Real-time safe once it
+  /// exists.
   uint32_t getControlFrequency() const;
-  /// Whether the robot runs the program that the driver sent it.
+  /// Whether the robot runs the program that the driver sent it. Real-time safe.
   bool isRobotProgramRunning() const;
-  /// The driver's report that the robot program started (true) or stopped (false).
+  /// The driver's report that the robot program started (true) or stopped (false). Not real-time safe: publishes.
   void handleRobotProgramState(bool program_running);
-  /// True once after each start of the robot program: the controllers must be restarted.
+  /// True once after each start of the robot program: the controllers must be restarted. Real-time safe.
   bool shouldResetControllers();
 
 protected:
   /// Copies one field of the sample, by its place in the fields that read takes, into data; throws
-  /// std::runtime_error when the field is missing.
+  /// std::runtime_error when the field is missing. Real-time safe while the field is there.
   template <typename T>
   void readData(const rtde_interface::DataPackage& data_pkg, size_t field, T& data);
-  /// As readData, for a field of type T taken as its low N bits.
+  /// As readData, for a field of type T taken as its low N bits. Real-time safe while the field is there.
   template <typename T, size_t N>
   void readBitsetData(const rtde_interface::DataPackage& data_pkg, size_t field, std::bitset<N>& data);
-  /// Throws the std::runtime_error of a missing field.
-  [[noreturn]] void missingField(size_t field);
-  /// Finds the fields that read takes in the package, unless its layout is the one they were found in.
-  void findFields(const rtde_interface::DataPackage& data_pkg);
 
-  /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose.
+  /// Turns the measured wrench into the TCP frame, with the orientation of this cycle's pose. Real-time safe.
   void transformForceTorque();
-  /// Turns the TCP pose into the transform from "<tf_prefix>base" to "<tf_prefix>tool0_controller".
+  /// Turns the TCP pose into the transform from "<tf_prefix>base" to "<tf_prefix>tool0_controller". Real-time
+  /// safe.
   void extractToolPose(const ros::Time& timestamp);
-  /// Hands the TCP transform to the "/tf" publisher unless it is busy.
+  /// Hands the TCP transform to the "/tf" publisher unless it is busy. Real-time safe.
   void publishPose();
 
-  /// Hands the I/O states to the "io_states" publisher unless it is busy.
+  /// Hands the I/O states to the "io_states" publisher unless it is busy. Real-time safe.
   void publishIOData();
-  /// Hands the tool data to the "tool_data" publisher unless it is busy.
+  /// Hands the tool data to the "tool_data" publisher unless it is busy. Real-time safe.
   void publishToolData();
-  /// write's command: the joint targets or a keep-alive.
+  /// write's command: the joint targets or a keep-alive. Real-time safe.
   void sendCommand();
 
-  /// Takes every field of the sample; throws as readData does.
+  /// init's steps after the configuration: the driver (false after one log line), then the handles, then the ROS
+  /// endpoints. Not real-time safe.
+  bool startDriver(HardwareConfiguration& config, ros::NodeHandle& robot_hw_nh);
+  void registerHandles(const HardwareConfiguration& config);
+  void openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh);
+
+  /// Takes every field of the sample; throws as readData does. Real-time safe while every field is there.
   void readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample);
-  /// Makes a usable sample the current state.
+  /// Makes a usable sample the current state. Real-time safe.
   void takeSample(const RobotSample& sample);
-  /// Tells the robot status what this cycle's read learnt of the program and the robot.
+  /// Tells the robot status what this cycle's read learnt of the program and the robot. Real-time safe.
   void updateRobotStatus(bool sample_arrived);
-  /// A cycle without a usable sample: the scaled controllers stand still and ramp up once samples return.
-  void holdControllers();
-  /// Runs the speed-scaling ramp on this cycle's sample.
-  void updateSpeedScaling();
   /// True when every joint command fits a command frame; one ERROR when a run of unsendable commands starts.
+  /// Real-time safe.
   bool commandSendable();
 
-  /// "hand_back_control": stops sending commands until the robot program starts again.
+  /// "hand_back_control": stops sending commands until the robot program starts again. Not real-time safe.
   bool stopControl(std_srvs::TriggerRequest& req, std_srvs::TriggerResponse& res);
-  /// "set_speed_slider": sets the speed slider, 0.01 to 1.0.
+  /// "set_speed_slider": sets the speed slider, 0.01 to 1.0. Not real-time safe: waits for the robot.
   bool setSpeedSlider(kestrel_rtde_msgs::SetSpeedSliderRequest& req, kestrel_rtde_msgs::SetSpeedSliderResponse& res);
-  /// "set_io": sets a digital or an analog output.
+  /// "set_io": sets a digital or an analog output. Not real-time safe: waits for the robot.
   bool setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse& res);
-  /// "script_command": sends the text to the robot, ending in a newline.
+  /// "script_command": sends the text to the robot, ending in a newline. Not real-time safe: waits for the robot.
   void commandCallback(const std_msgs::StringConstPtr& msg);
 
   /// The connection to the robot.
@@ -196,9 +210,8 @@ protected:
   std::vector<std::string> joint_names_;
   /// The thread that publishes the loop's topics, woken once per cycle after its command.
   CyclePublisher cycle_publisher_;
-  /// Where each field that read takes is in the sample package, and the package layout they were found in.
-  std::vector<rtde_interface::DataPackage::Index> field_indices_;
-  uint64_t fields_layout_ = 0;
+  /// Where each field that read takes is in the sample package.
+  SampleFields sample_fields_;
   /// Publisher of "/tf".
   std::unique_ptr<CycleTopic<tf2_msgs::TFMessage>> tcp_pose_pub_;
   /// Publisher of "io_states".
@@ -254,9 +267,13 @@ protected:
   FaultEpisode unusable_samples_;
   /// A run of cycles whose joint command no frame can carry.
   FaultEpisode unsendable_commands_;
+  /// Builds kestrel_driver_ in init.
+  DriverFactory driver_factory_;
+  /// The speed-scaling ramp on pausing_state_ and speed_scaling_combined_.
+  SpeedScalingRamp speed_scaling_ramp_;
 
 protected:
-  /// The driver for a callback thread, or null while init has not yet built it.
+  /// The driver for a callback thread, or null while init has not yet built it. Real-time safe.
   KestrelDriver* driverForCallbacks() const;
 
   /// Set once kestrel_driver_ holds the driver; callbacks that may run during init test this, never the pointer.

@@ -19,13 +19,14 @@ namespace kestrel_driver
 class ModeTopics
 {
 public:
+  /// Advertises both topics and starts the polling thread. Not real-time safe.
   ModeTopics(ros::NodeHandle& nh, dashboard::DashboardClient& client, std::chrono::milliseconds period);
-  /// Ends the polling thread.
+  /// Ends the polling thread. Not real-time safe: joins it.
   ~ModeTopics();
   ModeTopics(const ModeTopics&) = delete;
   ModeTopics& operator=(const ModeTopics&) = delete;
 
-  /// Asks for the modes again without waiting for the period.
+  /// Asks for the modes again without waiting for the period. Not real-time safe: locks the thread's mutex.
   void refresh();
 
 private:

@@ -41,10 +41,10 @@ struct SampleFault
 
 /// Finds a value that would carry a non-finite number into what the node publishes or hands to controllers:
 /// a non-finite number; a value published in single precision that does not fit it; a rotation vector, force
-/// or torque whose length overflows (no rotation or transform could be computed from it).
+/// or torque whose length overflows (no rotation or transform could be computed from it). Real-time safe.
 SampleFault findFault(const RobotSample& sample);
 
-/// Limits the speed slider and the speed scaling to [0, 1].
+/// Limits the speed slider and the speed scaling to [0, 1]. Real-time safe.
 void clampSpeeds(RobotSample& sample);
 }  // namespace kestrel_driver
 

@@ -25,12 +25,13 @@ struct ProgramObservation
 class StopCauseTracker
 {
 public:
-  /// Writes into status, which must outlive the tracker.
+  /// Writes into status, which must outlive the tracker. Real-time safe.
   explicit StopCauseTracker(kestrel_controllers::RobotStatus& status);
 
-  /// Takes one cycle's observation; allocates nothing, locks nothing.
+  /// Takes one cycle's observation. Real-time safe: allocates nothing, locks nothing.
   void update(const ProgramObservation& now);
   /// The program ran in the last observation, so the controllers may hold a goal that has not seen it stop.
+  /// Real-time safe.
   bool wasRunning() const
   {
     return was_running_;

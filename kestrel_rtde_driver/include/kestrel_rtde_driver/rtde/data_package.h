@@ -32,9 +32,9 @@ public:
   /// The index of a field that the package does not hold.
   static constexpr Index ABSENT = SIZE_MAX;
 
-  /// A package without fields; setData adds them.
+  /// A package without fields; setData adds them. Real-time safe.
   DataPackage() = default;
-  /// A package of these fields, in this order, each holding false until set.
+  /// A package of these fields, in this order, each holding false until set. Not real-time safe: allocates.
   explicit DataPackage(const std::vector<std::string>& names)
   {
     for (const std::string& name : names)
@@ -43,7 +43,7 @@ public:
     }
   }
 
-  /// The index of the field name, or ABSENT.
+  /// The index of the field name, or ABSENT. Real-time safe, but a look-up by name: find indices once.
   Index indexOf(const std::string& name) const
   {
     const auto it = indices_.find(name);
@@ -51,6 +51,7 @@ public:
   }
 
   /// False, with val untouched, when the field is absent; boost::bad_get when it holds another type than T.
+  /// Real-time safe while the type matches.
   template <typename T>
   bool getData(const Index index, T& val) const
   {
@@ -68,7 +69,7 @@ public:
     return getData(indexOf(name), val);
   }
 
-  /// As above, into the low N bits of val; higher bits of the field are dropped.
+  /// As above, into the low N bits of val; higher bits of the field are dropped. Real-time safe by index.
   template <typename T, size_t N>
   bool getData(const Index index, std::bitset<N>& val) const
   {
@@ -87,13 +88,14 @@ public:
     return getData<T, N>(indexOf(name), val);
   }
 
-  /// Replaces the value at index, which must be below size(); no allocation for the fixed-size types.
+  /// Replaces the value at index, which must be below size(). Real-time safe: no allocation for the fixed-size
+  /// types.
   void setData(const Index index, const DataVariant& val)
   {
     values_[index] = val;
   }
 
-  /// Sets or replaces one field, adding it at the end when absent.
+  /// Sets or replaces one field, adding it at the end when absent. Not real-time safe: allocates.
   template <typename T>
   void setData(const std::string& name, const T& val)
   {
@@ -108,7 +110,7 @@ public:
     }
   }
 
-  /// Number of fields held.
+  /// Number of fields held. Real-time safe.
   size_t size() const
   {
     return values_.size();
@@ -116,6 +118,7 @@ public:
 
   /// Names the fields and their order: it changes whenever a field is added, and packages made apart never
   /// share one, so indices found in a package hold for every package of the same layout (copies included).
+  /// Real-time safe.
   uint64_t layout() const
   {
     return layout_;

@@ -26,15 +26,15 @@ enum class FieldType
   VECTOR6UINT32
 };
 
-/// The type with this wire name; false when name is none of them.
+/// The type with this wire name; false when name is none of them. Real-time safe.
 bool parseFieldType(const std::string& name, FieldType& type);
-/// The wire name of type, e.g. "VECTOR6D".
+/// The wire name of type, e.g. "VECTOR6D". Real-time safe.
 const char* fieldTypeName(FieldType type);
-/// Bytes that one value of type takes on the wire.
+/// Bytes that one value of type takes on the wire. Real-time safe.
 size_t wireSize(FieldType type);
-/// The value of type stored at in (wireSize(type) bytes).
+/// The value of type stored at in (wireSize(type) bytes). Real-time safe: no wire type is a string.
 DataVariant decodeField(FieldType type, const uint8_t* in);
-/// Stores value at out in type, converted; false, writing nothing, for the vector types.
+/// Stores value at out in type, converted; false, writing nothing, for the vector types. Real-time safe.
 bool encodeScalar(FieldType type, double value, uint8_t* out);
 }  // namespace rtde_interface
 }  // namespace kestrel_driver

@@ -51,7 +51,8 @@ struct SetupResult
 /// Throws VersionMismatch when protocol 2 is refused, RecipeMismatch when a required output field is missing or
 /// answered with another type (before the stream starts), comm::WaitInterrupted when waits are interrupted,
 /// KestrelException naming the robot and what failed
-/// otherwise: a refused field, a refused start, a malformed reply, a time-out or a lost connection.
+/// otherwise: a refused field, a refused start, a malformed reply, a time-out or a lost connection. Not real-time
+/// safe: allocates and waits for the robot.
 SetupResult runHandshake(const comm::TcpSocket& socket, PacketBuffer& buffer, const Recipes& recipes,
                          DeferredLog& log);
 }  // namespace rtde_interface

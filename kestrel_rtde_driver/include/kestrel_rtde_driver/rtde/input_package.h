@@ -36,14 +36,16 @@ enum class InputField
 class InputPackage
 {
 public:
-  /// names and types are the input recipe and the robot's answer, of equal length, that fit into one packet.
+  /// names and types are the input recipe and the robot's answer, of equal length, that fit into one packet. Not
+  /// real-time safe: allocates.
   InputPackage(uint8_t recipe_id, const std::vector<std::string>& names, const std::vector<FieldType>& types);
 
-  /// Every value back to 0.
+  /// Every value back to 0. Real-time safe.
   void clear();
-  /// False when the recipe lacks the field or the robot declared a vector type for it.
+  /// False when the recipe lacks the field or the robot declared a vector type for it. Real-time safe.
   bool set(InputField field, double value);
 
+  /// The package's bytes and their number. Real-time safe.
   const uint8_t* data() const;
   size_t size() const;
 

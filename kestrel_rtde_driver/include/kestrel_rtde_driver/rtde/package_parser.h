@@ -18,12 +18,14 @@ namespace rtde_interface
 class PackageParser
 {
 public:
-  /// names and types are the output recipe and the robot's answer to it, in recipe order, of equal length.
+  /// names and types are the output recipe and the robot's answer to it, in recipe order, of equal length. Not
+  /// real-time safe: allocates.
   PackageParser(const std::vector<std::string>& names, const std::vector<FieldType>& types);
 
-  /// Bytes of the values of one sample (the recipe id not counted).
+  /// Bytes of the values of one sample (the recipe id not counted). Real-time safe.
   size_t valuesSize() const;
   /// Fills package, made with the names of this parser in their order, from valuesSize() bytes at values.
+  /// Real-time safe: no value type allocates.
   void parse(const uint8_t* values, DataPackage& package) const;
 
 private:

@@ -32,11 +32,12 @@ public:
     BROKEN       ///< a size below the header: the framing is lost
   };
 
+  /// Not real-time safe: allocates its room.
   PacketBuffer();
 
-  /// Reads what the socket has; take every whole packet with next() before filling again.
+  /// Reads what the socket has; take every whole packet with next() before filling again. Real-time safe.
   comm::ReadResult fill(const comm::TcpSocket& socket);
-  /// Takes the next whole packet.
+  /// Takes the next whole packet. Real-time safe.
   Next next(PacketView& packet);
 
 private:

@@ -41,27 +41,28 @@ struct ConnectionEvents
 class RtdeClient
 {
 public:
-  /// Connects and sets up, throwing as RtdeSession does; then attaches writer to the session.
+  /// Connects and sets up, throwing as RtdeSession does; then attaches writer to the session. Not real-time safe.
   RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer);
-  /// Detaches the writer, stops the client's thread and closes the connection.
+  /// Detaches the writer, stops the client's thread and closes the connection. Not real-time safe.
   ~RtdeClient();
   RtdeClient(const RtdeClient&) = delete;
   RtdeClient& operator=(const RtdeClient&) = delete;
 
   /// The newest sample that arrives within timeout, or null. It is always the same package, of the output
   /// recipe's fields in their order, filled anew by each call. From one thread at a time. Throws the
-  /// RecipeMismatch of a reconnection, after which the client does not reconnect any more.
+  /// RecipeMismatch of a reconnection, after which the client does not reconnect any more. Real-time safe:
+  /// allocates nothing, waits only for the stream (or, while reconnecting, for the client's thread).
   const DataPackage* getDataPackage(std::chrono::nanoseconds timeout);
-  /// Replaces the handlers of connection events; waits for a handler under way to return.
+  /// Replaces the handlers of connection events; waits for a handler under way to return. Not real-time safe.
   void setConnectionEvents(ConnectionEvents events);
-  /// Samples that a newer one overtook before getDataPackage took them.
+  /// Samples that a newer one overtook before getDataPackage took them. Real-time safe.
   uint64_t skippedSamples() const;
-  /// True from a failed attempt to reconnect a lost connection until a session is up again.
+  /// True from a failed attempt to reconnect a lost connection until a session is up again. Real-time safe.
   bool robotUnreachable() const;
 
-  /// The controller version of the first connection.
+  /// The controller version of the first connection. Real-time safe.
   const ControllerVersion& controllerVersion() const;
-  /// The driver's and the robot's address on the first connection.
+  /// The driver's and the robot's address on the first connection. Real-time safe.
   const comm::SocketAddress& localAddress() const;
   const comm::SocketAddress& robotAddress() const;
 

@@ -33,22 +33,26 @@ public:
     bool lost;       ///< the connection has to go; the reason is logged
   };
 
-  /// Connects and runs the handshake; throws as runHandshake and TcpSocket::connect do.
+  /// Connects and runs the handshake; throws as runHandshake and TcpSocket::connect do. Not real-time safe.
   RtdeSession(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log);
 
-  /// Reads what has arrived without waiting; drops malformed packets with a logged reason.
+  /// Reads what has arrived without waiting; drops malformed packets with a logged reason. Real-time safe: its log
+  /// lines are deferred.
   ReadOutcome read();
   /// Fills package, made with the names of the output recipe, from the newest sample that read() kept;
-  /// read() must have kept one.
+  /// read() must have kept one. Real-time safe.
   void takeSample(DataPackage& package) const;
-  /// Waits until read() has something to read; false after timeout.
+  /// Waits until read() has something to read; false after timeout. Real-time safe: waits only for the robot, at
+  /// most timeout.
   bool waitReadable(std::chrono::nanoseconds timeout) const;
 
   /// Sends package whole within timeout, or shuts the connection down (a partial package would break the framing).
+  /// Real-time safe: waits at most timeout.
   bool sendInputs(const InputPackage& package, std::chrono::microseconds timeout) const;
-  /// The input package of this set-up, for the writer to fill.
+  /// The input package of this set-up, for the writer to fill. Real-time safe.
   InputPackage& inputPackage();
 
+  /// What the robot reported, and the connection. Real-time safe.
   const ControllerVersion& controllerVersion() const;
   const comm::TcpSocket& socket() const;
 

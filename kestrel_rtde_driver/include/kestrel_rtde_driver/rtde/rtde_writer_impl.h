@@ -31,19 +31,20 @@ class RTDEWriter::Impl
 public:
   using Clock = std::chrono::steady_clock;
 
+  /// Real-time safe.
   Impl();
 
-  /// From now on packages go to session.
+  /// From now on packages go to session. Not real-time safe: takes the callers' mutex.
   void attach(RtdeSession& session);
-  /// No more packages; fails the queued ones and returns once a package in flight has gone.
+  /// No more packages; fails the queued ones and returns once a package in flight has gone. Not real-time safe.
   void detach();
 
   /// Sends one package with these fields (3 at most) set and all others 0; false when no session is attached,
-  /// the recipe lacks a field or sending fails.
+  /// the recipe lacks a field or sending fails. Not real-time safe: waits for the reading thread to send it.
   bool send(std::initializer_list<InputAssignment> assignments);
 
   /// For the reading thread, before each wait for a sample: sends what callers queued. Never blocks; costs two
-  /// atomic operations when nothing is queued.
+  /// atomic operations when nothing is queued. Real-time safe.
   void sendQueued(Clock::time_point now);
 
 private:

@@ -8,7 +8,8 @@ namespace kestrel_driver
 {
 namespace rtde_interface
 {
-/// Logs the robot's text message in packet at its level, or that it was malformed and dropped.
+/// Logs the robot's text message in packet at its level, or that it was malformed and dropped. Real-time safe: the
+/// line is deferred.
 void logTextMessage(const PacketView& packet, DeferredLog& log);
 }  // namespace rtde_interface
 }  // namespace kestrel_driver

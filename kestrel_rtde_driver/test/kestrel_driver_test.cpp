@@ -136,8 +136,8 @@ TEST(KestrelDriver, saysWhatTheRobotRefused)
     bool tool_comm;
     Refusal::Kind kind;
     std::vector<std::string> parts;
-    uint32_t required;
-    uint32_t actual;
+    uint32_t required = 0;
+    uint32_t actual = 0;
   };
   PeerBehaviour version_1;
   version_1.protocol_versions = { 1 };

@@ -29,7 +29,7 @@ struct Response
     SILENT,
     CLOSE
   } kind = Kind::ANSWER;
-  std::string text;  ///< sent as is, so it may hold several lines or none
+  std::string text = "";  ///< sent as is, so it may hold several lines or none
   std::chrono::milliseconds delay{ 0 };
 };
 

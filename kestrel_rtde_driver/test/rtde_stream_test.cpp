@@ -144,8 +144,7 @@ TEST(RtdeStream, dropsMalformedPackagesAndKeepsTheConnection)
     rest.insert(rest.begin(), id);
     return rest;
   };
-  std::vector<uint8_t> shorter = values;
-  shorter.pop_back();
+  const std::vector<uint8_t> shorter(values.begin(), values.end() - 1);
   std::vector<uint8_t> longer = values;
   longer.push_back(0);
 

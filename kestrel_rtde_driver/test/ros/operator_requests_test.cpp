@@ -1,0 +1,123 @@
+// What the operator's services and script topic ask of the robot, against the stand-in driver.
+#include "fake_driver.h"
+#include "log_capture.h"
+
+#include <kestrel_rtde_driver/ros/operator_requests.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using kestrel_driver::DriverScript;
+using kestrel_driver::FakeDriver;
+
+namespace
+{
+ur_msgs::SetIORequest ioRequest(const int8_t fun, const int8_t pin, const float state)
+{
+  ur_msgs::SetIORequest request;
+  request.fun = fun;
+  request.pin = pin;
+  request.state = state;
+  return request;
+}
+}  // namespace
+
+TEST(OperatorRequests, SpeedSliderGoesOutOnlyFromOneHundredthToOne)
+{
+  struct Case
+  {
+    double fraction;
+    std::vector<std::string> sends;
+  };
+  const std::vector<Case> cases = {
+    { 0.01, { "sendSpeedSlider 0.01" } },
+    { 0.5, { "sendSpeedSlider 0.5" } },
+    { 1.0, { "sendSpeedSlider 1" } },
+    { 0.0099, {} },
+    { 0.0, {} },
+    { 1.0001, {} },
+    { -0.5, {} },
+    { std::numeric_limits<double>::quiet_NaN(), {} },
+  };
+  for (const Case& c : cases)
+  {
+    DriverScript script;
+    FakeDriver driver(script);
+    EXPECT_EQ(kestrel_driver::requestSpeedSlider(&driver, c.fraction), !c.sends.empty()) << c.fraction;
+    EXPECT_EQ(script.sends, c.sends) << c.fraction;
+  }
+}
+
+TEST(OperatorRequests, EachOutputPinReachesItsBank)
+{
+  using ur_msgs::SetIORequest;
+  struct Case
+  {
+    SetIORequest request;
+    std::vector<std::string> sends;
+  };
+  const std::vector<Case> cases = {
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 0, 1.0f), { "sendStandardDigitalOutput 0 true" } },
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 7, 0.0f), { "sendStandardDigitalOutput 7 false" } },
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 8, 1.0f), { "sendConfigurableDigitalOutput 0 true" } },
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 15, 1.0f), { "sendConfigurableDigitalOutput 7 true" } },
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 16, 1.0f), { "sendToolDigitalOutput 0 true" } },
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 17, -0.0f), { "sendToolDigitalOutput 1 false" } },
+    // A NaN counts as on.
+    { ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 2, std::nanf("")), { "sendStandardDigitalOutput 2 true" } },
+    { ioRequest(SetIORequest::FUN_SET_ANALOG_OUT, 1, 0.25f), { "sendStandardAnalogOuput 1 0.25" } },
+    // Not a setting of an output.
+    { ioRequest(SetIORequest::FUN_SET_FLAG, 1, 1.0f), {} },
+  };
+  for (const Case& c : cases)
+  {
+    DriverScript script;
+    FakeDriver driver(script);
+    const std::string row = std::to_string(c.request.fun) + " " + std::to_string(c.request.pin);
+    EXPECT_EQ(kestrel_driver::requestIO(&driver, c.request), !c.sends.empty()) << row;
+    EXPECT_EQ(script.sends, c.sends) << row;
+  }
+
+  // The writer's refusal is the answer.
+  DriverScript script;
+  script.send_result = false;
+  FakeDriver driver(script);
+  EXPECT_FALSE(kestrel_driver::requestIO(&driver, ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 0, 1.0f)));
+  EXPECT_FALSE(kestrel_driver::requestSpeedSlider(&driver, 0.5));
+}
+
+TEST(OperatorRequests, ScriptEndsInOneNewlineAndAFailedSendIsLogged)
+{
+  const std::vector<std::pair<std::string, std::string>> cases = {
+    { "textmsg(1)", "textmsg(1)\n" }, { "textmsg(1)\n", "textmsg(1)\n" }, { "", "\n" }, { "a\n\n", "a\n\n" },
+  };
+  for (const auto& c : cases)
+  {
+    DriverScript script;
+    FakeDriver driver(script);
+    LogCapture log;
+    EXPECT_TRUE(kestrel_driver::requestScript(&driver, c.first)) << c.first;
+    EXPECT_EQ(script.sends, std::vector<std::string>{ "sendScript " + c.second }) << c.first;
+    EXPECT_TRUE(log.at(ros::console::levels::Error).empty()) << c.first;
+  }
+
+  DriverScript script;
+  script.send_result = false;
+  FakeDriver driver(script);
+  LogCapture log;
+  EXPECT_FALSE(kestrel_driver::requestScript(&driver, "textmsg(1)"));
+  EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ "Error sending script to robot" });
+}
+
+TEST(OperatorRequests, WithoutADriverNothingIsDone)
+{
+  LogCapture log;
+  EXPECT_FALSE(kestrel_driver::requestSpeedSlider(nullptr, 0.5));
+  EXPECT_FALSE(kestrel_driver::requestIO(nullptr, ioRequest(ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT, 1, 1.0f)));
+  EXPECT_FALSE(kestrel_driver::requestScript(nullptr, "textmsg(1)"));
+  EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ "Error sending script to robot" });
+}
