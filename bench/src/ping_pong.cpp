@@ -8,9 +8,12 @@
 //   "ping HOST PORT COUNT RATE" connect to HOST:PORT, say "echo", send COUNT 8-byte pings on absolute deadlines
 //                               at RATE Hz and answer with one line: "ok", the number of overtaken pings and the
 //                               round trips in ns; or "error: ..." (the robot's side).
-// The threads take the scheduling of the process's main thread: in the node that is the control loop's. As in
-// the simulator, one thread sends and another one, asleep since the previous answer, receives.
+// As in the simulator, one thread sends and another one, asleep since the previous answer, receives; the
+// receiving threads take the scheduling of the process's main thread (in the node that is the control loop's, in
+// the simulator that of its network thread), the sending one that of the process's thread of the highest
+// real-time priority (the simulator's sample thread), so that each ping travels as a sample does.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -197,6 +200,35 @@ private:
   std::thread thread_;
 };
 
+/// The calling thread takes the scheduling of the process's thread of the highest real-time priority, if any.
+void scheduleAsFastestThread()
+{
+  DIR* const tasks = opendir("/proc/self/task");
+  if (tasks == nullptr)
+  {
+    return;
+  }
+  int policy = -1;
+  sched_param fastest{};
+  while (const dirent* const entry = readdir(tasks))
+  {
+    const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+    sched_param param{};
+    const int task_policy = tid > 0 ? sched_getscheduler(tid) : -1;
+    if ((task_policy == SCHED_FIFO || task_policy == SCHED_RR) && sched_getparam(tid, &param) == 0 &&
+        (policy < 0 || param.sched_priority > fastest.sched_priority))
+    {
+      policy = task_policy;
+      fastest = param;
+    }
+  }
+  closedir(tasks);
+  if (policy >= 0)
+  {
+    pthread_setschedparam(pthread_self(), policy, &fastest);
+  }
+}
+
 /// The robot's side of one run; the answer line.
 std::string ping(const std::string& host, int port, long count, double rate)
 {
@@ -214,6 +246,7 @@ std::string ping(const std::string& host, int port, long count, double rate)
     return "error: cannot reach " + host + ":" + std::to_string(port) + ": " + error;
   }
   noDelay(fd);
+  scheduleAsFastestThread();
   std::vector<int64_t> sent_ns(static_cast<size_t>(count));
   AnswerReceiver receiver(fd, sent_ns.size());
   const int64_t period_ns = static_cast<int64_t>(1e9 / rate);

@@ -17,7 +17,7 @@ RtdeServer::RtdeServer(int listen_fd, Robot& robot, const Options& options)
 {
 }
 
-bool RtdeServer::broadcast(const Sample& sample)
+bool RtdeServer::broadcast(const Sample& sample, int64_t* const written_at)
 {
   if (stall_samples_ > 0)
   {
@@ -28,7 +28,7 @@ bool RtdeServer::broadcast(const Sample& sample)
   bool sent = false;
   for (auto& session : sessions_)
   {
-    sent = session->sendSample(outgoing) || sent;
+    sent = session->sendSample(outgoing, sent ? nullptr : written_at) || sent;
   }
   return sent;
 }

@@ -1,5 +1,6 @@
 #include <kestrel_robot_sim/log.h>
 #include <kestrel_robot_sim/options.h>
+#include <kestrel_robot_sim/pacer.h>
 #include <kestrel_robot_sim/rtde_session.h>
 #include <kestrel_robot_sim/text.h>
 #include <kestrel_robot_sim/wire.h>
@@ -271,7 +272,7 @@ void RtdeSession::applyInputs(const uint8_t* payload, size_t size)
   }
 }
 
-bool RtdeSession::sendSample(const Sample& sample)
+bool RtdeSession::sendSample(const Sample& sample, int64_t* const written_at)
 {
   if (!streaming_)
   {
@@ -285,6 +286,10 @@ bool RtdeSession::sendSample(const Sample& sample)
   for (const OutputField* field : output_->fields)
   {
     field->write(sample, out);
+  }
+  if (written_at != nullptr)
+  {
+    *written_at = monotonicNs();
   }
   if (connection_.sendIfIdle(packet_.data(), packet_.size()))
   {

@@ -127,10 +127,12 @@ void Simulator::sampleLoop()
     pacer.wait();
     Lock lock(mutex_);
     const Sample& sample = robot_.step();
-    const int64_t sent_at = monotonicNs();
-    if (rtde_.broadcast(sample))
+    // Noted as the bytes go to the socket, as the ping-pong notes a ping: encoding the sample is the robot's
+    // time, not the driver's.
+    int64_t written_at = 0;
+    if (rtde_.broadcast(sample, &written_at))
     {
-      latency_log_.sample(sent_at);
+      latency_log_.sample(written_at);
     }
     timing_ = pacer.stats();
     if (robot_.rate() != rate)

@@ -319,8 +319,9 @@ METHOD = '''\
   the 500 and 5000 Hz runs, six slices of 5 s of the robot and the node take turns with 5 s of ping-pong at the
   same rate, the robot paused meanwhile (it streams on, the node sends no frames). A ping that the next one
   overtook (the echo woke only once both were there) is what a skipped sample is to the driver. One thread
-  sends, another receives, as in the simulator; they take the scheduling of their process's main thread, which
-  in the node is the control loop's.
+  sends, another receives, as in the simulator; the receiving ones take the scheduling of their process's main
+  thread (in the node the control loop's), the sending one that of the simulator's sample thread, so that a ping
+  travels as a sample does.
 - The node raises its loop to SCHED_FIFO only on a kernel that reports real-time support. Where this one does
   not, the node is shown the flag in a mount namespace of its own (this needs root), and the 500 and 5000 Hz runs
   are repeated as the machine is.

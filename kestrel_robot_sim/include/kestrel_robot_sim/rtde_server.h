@@ -30,8 +30,9 @@ public:
     sessions_.accept(context_);
   }
   /// Sends one sample to every streaming client, unless a stall holds the stream back; true when at least one
-  /// client got it. Real-time safe.
-  bool broadcast(const Sample& sample);
+  /// client got it. written_at, if given, gets when the bytes of the first client that got it went out. Real-time
+  /// safe.
+  bool broadcast(const Sample& sample, int64_t* written_at = nullptr);
   /// Closes every client connection; how many there were. Not real-time safe.
   size_t dropAll();
   /// Sends no sample for that long (the samples of that time are lost, as on a stalled network). Real-time safe.

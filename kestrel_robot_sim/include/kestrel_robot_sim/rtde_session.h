@@ -55,8 +55,9 @@ public:
   /// Reads and answers what arrived; writes what waits to be sent. Not real-time safe.
   void onEvent(short revents);
   /// Sends one output sample when streaming; true when it went out. Real-time safe: a sample that the socket
-  /// cannot take at once is dropped rather than queued.
-  bool sendSample(const Sample& sample);
+  /// cannot take at once is dropped rather than queued. written_at, if given, gets the time (monotonicNs) just
+  /// before its bytes went to the socket, after the sample was encoded.
+  bool sendSample(const Sample& sample, int64_t* written_at = nullptr);
   /// True when one of this client's input recipes holds the field. Real-time safe.
   bool writesInput(std::string_view field) const;
   /// Sends malformed packets. Not real-time safe.

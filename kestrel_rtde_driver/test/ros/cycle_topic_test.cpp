@@ -1,5 +1,6 @@
 // Topics that the control loop fills and the publishing thread sends, under a ROS master: a message leaves only
-// with a hand-over, is not overwritten before it has left, and a busy topic holds up no other.
+// with a hand-over, is not overwritten before it has left, a busy topic holds up no other, and a loop at a steady
+// pace finds its topic free again in each cycle.
 #include "inbox.h"
 
 #include <kestrel_rtde_driver/ros/cycle_publisher.h>
@@ -9,7 +10,9 @@
 #include <ros/ros.h>
 #include <std_msgs/Int32.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using kestrel_driver::CyclePublisher;
@@ -72,6 +75,49 @@ TEST(CycleTopic, PreparedMessageLeavesOnlyWithAHandOverAndIsNotOverwrittenBefore
   // Nothing was left to hand over.
   publisher.handOver();
   EXPECT_EQ(inbox.waitFor(2, 0.3).size(), 1u);
+}
+
+TEST(CycleTopic, LoopAtASteadyPaceFindsItsTopicFreeInEveryCycle)
+{
+  ros::NodeHandle nh("/paced");
+  CyclePublisher publisher;
+  CycleTopic<std_msgs::Int32> topic(publisher, nh, "topic", 1);
+  Inbox<std_msgs::Int32> inbox("/paced/topic");
+
+  // The thread wakes on its own clock after each hand-over is due. A cycle that hands nothing over (its topic
+  // busy) must not make it settle into serving every other cycle, which would leave every other fill busy.
+  constexpr int CYCLES = 100;
+  constexpr int BUSY_CYCLE = 10;
+  const std::chrono::milliseconds period(10);
+  int filled = 0;
+  int last_filled = 0;
+  auto due = std::chrono::steady_clock::now();
+  for (int i = 1; i <= CYCLES; ++i)
+  {
+    due += period;
+    std::this_thread::sleep_until(due);
+    if (i == BUSY_CYCLE)
+    {
+      topic.lock();
+      publisher.handOver();
+      topic.unlock();
+      continue;
+    }
+    if (fill(topic, i))
+    {
+      filled += i > BUSY_CYCLE ? 1 : 0;
+      last_filled = i;
+    }
+    publisher.handOver();
+  }
+  // Of the cycles after the busy one, a few may find the thread late on a loaded machine, not every other one.
+  EXPECT_GE(filled, (CYCLES - BUSY_CYCLE) * 8 / 9);
+  std_msgs::Int32 last;
+  for (int i = 0; i < 100 && !(inbox.last(last) && last.data == last_filled); ++i)
+  {
+    ros::Duration(0.02).sleep();
+  }
+  EXPECT_EQ(last.data, last_filled);
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,8 +12,10 @@
 namespace kestrel_driver
 {
 /// One thread that publishes the messages of all of the control loop's topics. The loop prepares messages
-/// during its cycle and hands all of them over with one wake-up, handOver(), once its command has left; the
-/// hand-over never allocates and never waits.
+/// during its cycle and hands all of them over at once, handOver(), once its command has left; the hand-over
+/// never allocates and never waits. While the loop runs at a steady pace, the thread wakes on its own clock a
+/// little after each hand-over is due, so that the hand-over itself makes no system call; a later one finds the
+/// thread waiting for it and wakes it.
 class CyclePublisher
 {
 public:
@@ -42,7 +45,8 @@ public:
 
   /// Starts the publishing thread. Not real-time safe.
   CyclePublisher();
-  /// Stops and joins the thread; every topic must have been removed. Not real-time safe.
+  /// Stops and joins the thread, which may first sleep out its wait for the next hand-over; every topic must have
+  /// been removed. Not real-time safe.
   ~CyclePublisher();
   CyclePublisher(const CyclePublisher&) = delete;
   CyclePublisher& operator=(const CyclePublisher&) = delete;
@@ -52,19 +56,25 @@ public:
   /// Lets go of topic, waiting for a publication of it under way; after the loop's last handOver. Not real-time
   /// safe: waits for the publishing thread.
   void remove(Topic& topic);
-  /// From the loop: every filled message goes to the publishing thread, which is woken once if there is any.
-  /// Real-time safe: atomics and one semaphore post.
+  /// From the loop: every filled message goes to the publishing thread, which is woken if there is any and it
+  /// is not already awake on its own clock. Real-time safe: atomics, a clock read and one semaphore post.
   void handOver();
 
 private:
   /// The publishing thread: sends what each hand-over queued.
   void run();
+  /// The publishing thread: sleeps until a little after the next hand-over is due, if the loop runs at a pace.
+  void sleepUntilNextHandOverDue() const;
 
   /// Held by the publishing thread while it sends, and by add and remove; never by the loop.
   std::mutex mutex_;
   std::vector<Topic*> topics_;
   /// Counts the hand-overs that the thread has not yet served.
   sem_t handed_over_;
+  /// Steady-clock time of the loop's newest handOver() and its distance to the one before (ns); written by the
+  /// loop, read by the thread as a hint for its sleep.
+  std::atomic<int64_t> handed_over_at_ns_;
+  std::atomic<int64_t> pace_ns_;
   std::atomic<bool> stop_;
   std::thread thread_;
 };
