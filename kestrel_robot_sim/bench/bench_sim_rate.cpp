@@ -3,10 +3,11 @@
 // Simulator side: its lateness at each wake-up against its absolute deadline (dashboard "timing"). Client side:
 // gaps between arrivals, and the drift between simulated and monotonic time, which grows by one period for
 // every deadline the simulator skipped (simulated time advances by exactly one period per sample sent).
-#include "line_client.h"
 #include "rtde_client.h"
-#include "sim_process.h"
-#include "socket_io.h"
+
+#include <kestrel_robot_sim/launcher/line_client.h>
+#include <kestrel_robot_sim/launcher/simulated_robot.h>
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using kestrel_robot_sim::launcher::LineClient;
+using kestrel_robot_sim::launcher::nowMs;
+using kestrel_robot_sim::launcher::SimulatedRobot;
 
 namespace
 {
@@ -31,15 +36,15 @@ ClientStats stream(probe::RtdeClient& client, double rate, double seconds)
   std::vector<std::pair<double, double>> arrivals;  // (arrival ms, timestamp ms)
   arrivals.reserve(static_cast<size_t>(rate * seconds * 1.1));
   client.nextSample();
-  const double begin = probe::nowMs();
-  while (probe::nowMs() - begin < seconds * 1000)
+  const double begin = nowMs();
+  while (nowMs() - begin < seconds * 1000)
   {
     const auto sample = client.nextSample();
     if (!sample)
     {
       break;
     }
-    arrivals.emplace_back(probe::nowMs(), sample->at("timestamp")[0] * 1000);
+    arrivals.emplace_back(nowMs(), sample->at("timestamp")[0] * 1000);
   }
   ClientStats s;
   s.samples = arrivals.size();
@@ -74,9 +79,9 @@ int main(int argc, char** argv)
   const std::pair<const char*, double> runs[] = { { "127.0.10.61", 500.0 }, { "127.0.10.62", 5000.0 } };
   for (const auto& run : runs)
   {
-    probe::SimProcess sim(run.first, { "--force-rate", std::to_string(static_cast<int>(run.second)) });
+    SimulatedRobot sim(run.first, { "--force-rate", std::to_string(static_cast<int>(run.second)) });
     probe::RtdeClient client;
-    probe::LineClient dashboard;
+    LineClient dashboard;
     if (!sim.ready() || !client.connect(run.first, 41010) || !client.stream({ "timestamp" }) ||
         !dashboard.connect(run.first, 41012))
     {

@@ -1,9 +1,10 @@
 // The simulator executable against a minimal client of its channels, as the driver would see it.
 #include "command_peer.h"
-#include "line_client.h"
 #include "rtde_client.h"
-#include "sim_process.h"
-#include "socket_io.h"
+
+#include <kestrel_robot_sim/launcher/line_client.h>
+#include <kestrel_robot_sim/launcher/simulated_robot.h>
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+using namespace kestrel_robot_sim::launcher;
 using namespace probe;
 
 namespace
@@ -101,7 +103,7 @@ protected:
   void start(const std::string& address, const std::vector<std::string>& args = {})
   {
     address_ = address;
-    sim_ = std::make_unique<SimProcess>(address, args);
+    sim_ = std::make_unique<SimulatedRobot>(address, args);
     ASSERT_TRUE(sim_->ready()) << "see " << sim_->logPath();
     ASSERT_TRUE(dashboard_.connect(address, 41012));
   }
@@ -192,7 +194,7 @@ protected:
     return false;
   }
 
-  std::unique_ptr<SimProcess> sim_;
+  std::unique_ptr<SimulatedRobot> sim_;
   LineClient dashboard_;
   std::string address_;
 };
@@ -907,23 +909,23 @@ TEST_F(Conformance, CommandLineErrorsExitWithUsage)
   for (const auto& args : cases)
   {
     std::string output;
-    EXPECT_EQ(2, SimProcess::run(args, output)) << args[0];
+    EXPECT_EQ(2, SimulatedRobot::run(args, output)) << args[0];
     EXPECT_NE(std::string::npos, output.find("usage: kestrel_robot_sim")) << output;
   }
   std::string output;
-  EXPECT_EQ(0, SimProcess::run({ "--help" }, output));
+  EXPECT_EQ(0, SimulatedRobot::run({ "--help" }, output));
   EXPECT_NE(std::string::npos, output.find("--force-rate HZ"));
 
   // A port that is taken is an error naming it.
   start("127.0.6.30");
-  EXPECT_EQ(1, SimProcess::run({ "--address", "127.0.6.30" }, output));
+  EXPECT_EQ(1, SimulatedRobot::run({ "--address", "127.0.6.30" }, output));
   EXPECT_NE(std::string::npos, output.find("cannot listen on 127.0.6.30:41010")) << output;
 }
 
 TEST_F(Conformance, LatencyLogHoldsTheSamplesSentAndTheFramesReceivedInOrder)
 {
   std::string output;
-  EXPECT_EQ(1, SimProcess::run({ "--address", "127.0.6.32", "--latency-log", "/nonexistent/latency.txt" }, output));
+  EXPECT_EQ(1, SimulatedRobot::run({ "--address", "127.0.6.32", "--latency-log", "/nonexistent/latency.txt" }, output));
   EXPECT_NE(std::string::npos, output.find("/nonexistent/latency.txt")) << output;
 
   const std::string path = ::testing::TempDir() + "kestrel_robot_sim_latency_log.txt";

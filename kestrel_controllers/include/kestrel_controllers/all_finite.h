@@ -7,7 +7,7 @@
 
 namespace kestrel_controllers
 {
-/// Whether every value is a finite number (none is NaN or infinite).
+/// Whether every value is a finite number (none is NaN or infinite). Real-time safe.
 inline bool allFinite(const std::vector<double>& values)
 {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });

@@ -26,18 +26,19 @@ enum class GoalOutcome
 class GoalStatus
 {
 public:
-  /// Asks the loop to stop following the goal.
+  /// Asks the loop to stop following the goal. Real-time safe.
   void requestCancel()
   {
     cancel_requested_.store(true);
   }
-  /// Whether a cancel was asked for.
+  /// Whether a cancel was asked for. Real-time safe.
   bool cancelRequested() const
   {
     return cancel_requested_.load();
   }
   /// Records the outcome (with the violation for the tolerance outcomes); only the first one counts. Only one
   /// thread at a time may decide a goal: the loop while it knows the goal, otherwise the action server.
+  /// Real-time safe.
   void finish(GoalOutcome outcome, const ToleranceViolation& violation = ToleranceViolation())
   {
     if (decided())
@@ -48,6 +49,7 @@ public:
     outcome_.store(outcome, std::memory_order_release);
   }
   /// Records that the robot stopped carrying commands out, and why; only the first outcome counts, as above.
+  /// Real-time safe.
   void finish(RobotStopCause cause)
   {
     if (decided())
@@ -57,17 +59,17 @@ public:
     stop_cause_ = cause;
     outcome_.store(GoalOutcome::robot_stopped, std::memory_order_release);
   }
-  /// The outcome so far.
+  /// The outcome so far. Real-time safe.
   GoalOutcome outcome() const
   {
     return outcome_.load(std::memory_order_acquire);
   }
-  /// The violation of a tolerance outcome; valid once `outcome` has returned it.
+  /// The violation of a tolerance outcome; valid once `outcome` has returned it. Real-time safe.
   const ToleranceViolation& violation() const
   {
     return violation_;
   }
-  /// Why the robot stopped; valid once `outcome` has returned robot_stopped.
+  /// Why the robot stopped; valid once `outcome` has returned robot_stopped. Real-time safe.
   RobotStopCause stopCause() const
   {
     return stop_cause_;

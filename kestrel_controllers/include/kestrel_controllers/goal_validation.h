@@ -24,7 +24,7 @@ struct GoalCheck
   /// What is wrong, for the user.
   std::string error_string;
 
-  /// Whether the goal is valid.
+  /// Whether the goal is valid. Real-time safe.
   explicit operator bool() const
   {
     return error_code == control_msgs::FollowJointTrajectoryResult::SUCCESSFUL;
@@ -37,20 +37,21 @@ class GoalValidator
 public:
   /// `joints` in the controller's order; `defaults` holds a tolerance per joint. Positions must lie within
   /// [-`command_limit`, `command_limit`], what a command to the robot can carry, and within the joint's entry of
-  /// `joint_limits` (from the robot description; empty: none).
+  /// `joint_limits` (from the robot description; empty: none). Not real-time safe.
   GoalValidator(std::vector<std::string> joints, Tolerances defaults,
                 double command_limit = std::numeric_limits<double>::infinity(),
                 std::vector<PositionLimits> joint_limits = {});
 
   /// Builds `command` from a trajectory with the default tolerances. A stamp of zero starts it at once, a
-  /// later one at that time; of a stamp in the past, the time elapsed since is skipped.
+  /// later one at that time; of a stamp in the past, the time elapsed since is skipped. Not real-time safe
+  /// (allocates).
   GoalCheck read(const trajectory_msgs::JointTrajectory& msg, const ros::Time& now, TrajectoryCommand& command) const;
   /// Builds `command` from a goal: its trajectory as above, its tolerances over the defaults (positive: this
-  /// value, zero: the default, negative: unchecked).
+  /// value, zero: the default, negative: unchecked). Not real-time safe (allocates).
   GoalCheck read(const control_msgs::FollowJointTrajectoryGoal& goal, const ros::Time& now,
                  TrajectoryCommand& command) const;
 
-  /// The joints, in the controller's order.
+  /// The joints, in the controller's order. Real-time safe.
   const std::vector<std::string>& joints() const;
 
 private:

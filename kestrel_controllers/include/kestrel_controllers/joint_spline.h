@@ -31,10 +31,10 @@ public:
   /// Holds position zero.
   JointSpline() = default;
   /// Joins `from` at time 0 to `to` at `duration`: linear through the positions, cubic also matching the
-  /// velocities, quintic also matching the accelerations. A duration of zero holds `to`.
+  /// velocities, quintic also matching the accelerations. A duration of zero holds `to`. Real-time safe.
   JointSpline(SplineOrder order, const JointSample& from, const JointSample& to, double duration);
 
-  /// The state at `time`, clamped into [0, duration].
+  /// The state at `time`, clamped into [0, duration]. Real-time safe.
   JointSample sample(double time) const;
 
 private:

@@ -12,7 +12,8 @@ template <class T>
 class RealtimeHandover
 {
 public:
-  /// Offers `item` to the loop in place of one still waiting; returns that one, which the loop never saw.
+  /// Offers `item` to the loop in place of one still waiting; returns that one, which the loop never saw. Not
+  /// real-time safe (waits for the lock, frees).
   std::unique_ptr<T> offer(std::unique_ptr<T> item)
   {
     std::unique_ptr<T> released;  // declared before the lock, so freed after it is released
@@ -22,7 +23,7 @@ public:
     return item;
   }
 
-  /// Takes back the waiting item if `match` holds for it.
+  /// Takes back the waiting item if `match` holds for it. Not real-time safe (waits for the lock).
   template <class Predicate>
   std::unique_ptr<T> withdrawIf(Predicate match)
   {
@@ -31,7 +32,7 @@ public:
   }
 
   /// Loop: when the lock is free and `accept` (called under it) takes the waiting item, moves that item into
-  /// `current` and keeps the previous one of `current`. Returns whether it did.
+  /// `current` and keeps the previous one of `current`. Returns whether it did. Real-time safe.
   template <class Predicate>
   bool takeIf(Predicate accept, std::unique_ptr<T>& current)
   {

@@ -17,7 +17,7 @@ enum class RobotStopCause : int
   ROBOT_CONNECTION_LOST,    ///< The robot's data connection is gone.
 };
 
-/// A sentence naming the cause, for goal results and log lines.
+/// A sentence naming the cause, for goal results and log lines. Real-time safe.
 inline const char* describe(RobotStopCause cause)
 {
   switch (cause)
@@ -42,28 +42,28 @@ inline const char* describe(RobotStopCause cause)
 class RobotStatus
 {
 public:
-  /// True while the control program runs.
+  /// True while the control program runs. Real-time safe.
   bool isProgramRunning() const
   {
     return getStopCause() == RobotStopCause::NONE;
   }
-  /// Why the program does not run, or NONE.
+  /// Why the program does not run, or NONE. Real-time safe.
   RobotStopCause getStopCause() const
   {
     return static_cast<RobotStopCause>(cause_.load());
   }
-  /// Records that the program runs (NONE) or why it does not.
+  /// Records that the program runs (NONE) or why it does not. Real-time safe.
   void setStopCause(RobotStopCause cause)
   {
     cause_.store(static_cast<int>(cause));
   }
 
-  /// The largest joint position magnitude, in radians, that a command to the robot can carry.
+  /// The largest joint position magnitude, in radians, that a command to the robot can carry. Real-time safe.
   double getCommandLimit() const
   {
     return command_limit_;
   }
-  /// Sets the command limit; called once, before any controller reads it.
+  /// Sets the command limit; called once, before any controller reads it. Real-time safe.
   void setCommandLimit(double limit)
   {
     command_limit_ = limit;

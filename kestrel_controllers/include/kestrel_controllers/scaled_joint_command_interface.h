@@ -20,7 +20,8 @@ public:
   ScaledJointHandle() = default;
 
   /// Adds cmd, the scaling storage and, where the hardware reports it, the robot's status to js; throws
-  /// hardware_interface::HardwareInterfaceException if cmd (checked first) or scaling_factor is null.
+  /// hardware_interface::HardwareInterfaceException if cmd (checked first) or scaling_factor is null. Not
+  /// real-time safe.
   ScaledJointHandle(const hardware_interface::JointStateHandle& js, double* cmd, double* scaling_factor,
                     const RobotStatus* robot_status = nullptr)
     : hardware_interface::JointHandle(js, cmd), scaling_factor_(scaling_factor), robot_status_(robot_status)
@@ -34,21 +35,21 @@ public:
 
   virtual ~ScaledJointHandle() = default;
 
-  /// Writes the speed scaling.
+  /// Writes the speed scaling. Real-time safe.
   void setScalingFactor(double scaling_factor)
   {
     assert(scaling_factor_);
     *scaling_factor_ = scaling_factor;
   }
 
-  /// The current speed scaling.
+  /// The current speed scaling. Real-time safe.
   double getScalingFactor() const
   {
     assert(scaling_factor_);
     return *scaling_factor_;
   }
 
-  /// Whether the robot carries commands out, or null when the hardware does not report it.
+  /// Whether the robot carries commands out, or null when the hardware does not report it. Real-time safe.
   const RobotStatus* getRobotStatus() const
   {
     return robot_status_;

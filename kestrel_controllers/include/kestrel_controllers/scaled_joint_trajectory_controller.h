@@ -31,16 +31,16 @@ public:
   using controller_interface::Controller<ScaledPositionJointInterface>::init;
   /// Reads the parameters and the joint limits of "robot_description" (below `root_nh`, if set), claims the joints
   /// and opens the action, the topics and the state publisher; false, after an ERROR, when the configuration does
-  /// not fit the robot.
+  /// not fit the robot. Not real-time safe.
   bool init(ScaledPositionJointInterface* hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh) override;
   /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile; while
-  /// they are not finite, it commands nothing.
+  /// they are not finite, it commands nothing. Real-time safe.
   void starting(const ros::Time& time) override;
   /// Advances the trajectory by the period times the speed scaling and commands its positions; while the robot does
   /// not carry commands out, ends the goal and holds the measured positions instead. A cycle whose measured state
-  /// is not finite advances nothing and keeps the command.
+  /// is not finite advances nothing and keeps the command. Real-time safe.
   void update(const ros::Time& time, const ros::Duration& period) override;
-  /// Ends any goal, which can no longer be reached.
+  /// Ends any goal, which can no longer be reached. Real-time safe.
   void stopping(const ros::Time& time) override;
 
 private:

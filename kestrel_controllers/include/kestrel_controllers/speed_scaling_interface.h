@@ -13,7 +13,7 @@ class SpeedScalingHandle
 public:
   SpeedScalingHandle() = default;
 
-  /// Names the handle and points at the scaling storage (null is accepted).
+  /// Names the handle and points at the scaling storage (null is accepted). Not real-time safe.
   SpeedScalingHandle(const std::string& name, const double* scaling_factor)
     : name_(name), scaling_factor_(scaling_factor)
   {
@@ -21,13 +21,13 @@ public:
 
   virtual ~SpeedScalingHandle() = default;
 
-  /// The resource name.
+  /// The resource name. Not real-time safe (copies the name).
   std::string getName() const
   {
     return name_;
   }
 
-  /// The scaling storage itself (the pointer, possibly null).
+  /// The scaling storage itself (the pointer, possibly null). Real-time safe.
   const double* getScalingFactor() const
   {
     return scaling_factor_;

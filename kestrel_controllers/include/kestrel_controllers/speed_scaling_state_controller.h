@@ -18,11 +18,11 @@ class SpeedScalingStateController : public controller_interface::Controller<Spee
 {
 public:
   using controller_interface::Controller<SpeedScalingInterface>::init;
-  /// Finds the handle and reads the rate; false, after an ERROR, when either is missing.
+  /// Finds the handle and reads the rate; false, after an ERROR, when either is missing. Not real-time safe.
   bool init(SpeedScalingInterface* hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh) override;
-  /// Publishes at the next update.
+  /// Publishes at the next update. Real-time safe.
   void starting(const ros::Time& time) override;
-  /// Publishes when the rate says so and the publisher is free.
+  /// Publishes when the rate says so and the publisher is free. Real-time safe.
   void update(const ros::Time& time, const ros::Duration& period) override;
 
 private:

@@ -12,7 +12,7 @@ class StateSnapshot
 {
 public:
   /// Loop: copies `state` in unless a reader holds the snapshot right now. Allocates nothing once a state of the
-  /// same shape has been written.
+  /// same shape has been written. Real-time safe from then on.
   void tryWrite(const control_msgs::JointTrajectoryControllerState& state)
   {
     std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
@@ -22,7 +22,7 @@ public:
     }
   }
 
-  /// The latest state written.
+  /// The latest state written. Not real-time safe (waits for the lock, allocates).
   control_msgs::JointTrajectoryControllerState read() const
   {
     std::lock_guard<std::mutex> lock(mutex_);

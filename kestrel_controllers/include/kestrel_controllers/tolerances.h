@@ -43,11 +43,12 @@ struct ToleranceViolation
 };
 
 /// Whether every joint's position and velocity in `error` lies within `tolerances`; on the first one that does
-/// not, fills `violation`. Allocates nothing.
+/// not, fills `violation`. Real-time safe.
 bool withinTolerances(const TrajectoryPoint& error, const std::vector<StateTolerance>& tolerances,
                       ToleranceViolation& violation);
 
 /// A sentence part naming the joint and the amount, e.g. "joint 'elbow' position error -0.2 rad exceeds 0.1 rad".
+/// Not real-time safe (allocates).
 std::string describe(const ToleranceViolation& violation, const std::vector<std::string>& joint_names);
 }  // namespace kestrel_controllers
 

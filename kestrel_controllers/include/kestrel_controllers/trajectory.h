@@ -14,26 +14,26 @@ namespace kestrel_controllers
 class Trajectory
 {
 public:
-  /// No waypoints: a request to stop.
+  /// No waypoints: a request to stop. Real-time safe.
   Trajectory() = default;
   /// `waypoints` share one joint count, have strictly increasing times from zero on, and give velocities and
-  /// accelerations for all joints or for none (accelerations only with velocities).
+  /// accelerations for all joints or for none (accelerations only with velocities). Not real-time safe.
   explicit Trajectory(std::vector<TrajectoryPoint> waypoints);
-  /// A trajectory of one waypoint with all quantities, for `rampToStop`.
+  /// A trajectory of one waypoint with all quantities, for `rampToStop`. Not real-time safe.
   static Trajectory stopRamp(std::size_t joints);
 
-  /// Fits the spline from `from` (all quantities given) at time zero to the first waypoint.
+  /// Fits the spline from `from` (all quantities given) at time zero to the first waypoint. Real-time safe.
   void begin(const TrajectoryPoint& from);
   /// Makes this one-waypoint trajectory bring `from` to rest within `duration` at a steady deceleration,
-  /// and begins it; a duration of zero holds the position of `from`.
+  /// and begins it; a duration of zero holds the position of `from`. Real-time safe.
   void rampToStop(const TrajectoryPoint& from, double duration);
   /// Writes the state at `time` into `out` (all quantities sized); from the end on it holds the last waypoint,
-  /// with the velocity and acceleration that waypoint gives, else zero.
+  /// with the velocity and acceleration that waypoint gives, else zero. Real-time safe.
   void sample(double time, TrajectoryPoint& out) const;
 
-  /// Whether there are no waypoints.
+  /// Whether there are no waypoints. Real-time safe.
   bool empty() const;
-  /// Time of the last waypoint.
+  /// Time of the last waypoint. Real-time safe.
   double endTime() const;
 
 private:

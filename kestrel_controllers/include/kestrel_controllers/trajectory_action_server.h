@@ -30,10 +30,11 @@ public:
   using GoalHandle = actionlib::ServerGoalHandle<Action>;
 
   /// Serves in `nh`'s namespace; a goal is refused with the text of `refusal` unless that is empty, as while the
-  /// controller runs and the robot carries commands out. All referenced objects must outlive the server.
+  /// controller runs and the robot carries commands out. All referenced objects must outlive the server. Not
+  /// real-time safe.
   TrajectoryActionServer(ros::NodeHandle& nh, const GoalValidator& validator, TrajectoryFollower& follower,
                          const StateSnapshot& snapshot, std::function<std::string()> refusal, double monitor_rate);
-  /// Reports the outcomes decided last.
+  /// Reports the outcomes decided last. Not real-time safe.
   ~TrajectoryActionServer();
 
 private:

@@ -26,7 +26,8 @@ struct TrajectoryControllerParameters
   double action_monitor_rate = 20.0;
 };
 
-/// Reads the parameters below `nh`; on a missing or bad one logs an ERROR that names it and returns false.
+/// Reads the parameters below `nh`; on a missing or bad one logs an ERROR that names it and returns false. Not
+/// real-time safe.
 bool readParameters(const ros::NodeHandle& nh, TrajectoryControllerParameters& parameters);
 }  // namespace kestrel_controllers
 

@@ -23,37 +23,39 @@ namespace kestrel_controllers
 class TrajectoryFollower
 {
 public:
-  /// For `joints` joints; cancels ramp to a stop within `stop_duration` seconds of trajectory time.
+  /// For `joints` joints; cancels ramp to a stop within `stop_duration` seconds of trajectory time. Not real-time
+  /// safe.
   TrajectoryFollower(std::size_t joints, double stop_duration);
 
   /// Hands `command` to the loop; it takes effect at its start time. A command still waiting is dropped and its
-  /// goal counts as replaced.
+  /// goal counts as replaced. Not real-time safe (waits for the hand-over's lock, frees).
   void submit(std::unique_ptr<TrajectoryCommand> command);
-  /// Takes back the command of `status` if it has not taken effect yet.
+  /// Takes back the command of `status` if it has not taken effect yet. Not real-time safe.
   std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
 
   /// Holds `position` from now on, leaving any goal as it is. If a position is not finite, there is nothing to
-  /// command until the next cycle with a finite measurement, whose positions are held then.
+  /// command until the next cycle with a finite measurement, whose positions are held then. Real-time safe.
   void hold(const std::vector<double>& position);
   /// One control cycle at `now`, `period` seconds after the last, at speed `scaling` (a fraction of full
   /// speed; NaN and negative count as 0, above 1 as 1), with the measured positions and velocities in `actual`.
-  /// Afterwards `command` is what to send, if `hasCommand`.
+  /// Afterwards `command` is what to send, if `hasCommand`. Real-time safe.
   void update(const ros::Time& now, double period, double scaling, const TrajectoryPoint& actual);
   /// One control cycle in which the robot does not carry commands out, for `cause`: ends the goal being followed
   /// and one still waiting with that cause, drops a waiting trajectory, and holds the measured positions (a joint
-  /// whose measurement is not finite keeps its command).
+  /// whose measurement is not finite keeps its command). Real-time safe.
   void halt(RobotStopCause cause, const TrajectoryPoint& actual);
-  /// Gives up the goal being followed and one still waiting, as the controller stops.
+  /// Gives up the goal being followed and one still waiting, as the controller stops. Real-time safe.
   void stop();
 
   /// Whether `command` is to be sent: false from a hold of positions that are not finite until a finite
-  /// measurement came.
+  /// measurement came. Real-time safe.
   bool hasCommand() const;
-  /// The positions to command.
+  /// The positions to command. Real-time safe.
   const std::vector<double>& command() const;
   /// The desired state, velocities and accelerations at the current speed; time is the trajectory time.
+  /// Real-time safe.
   const TrajectoryPoint& desired() const;
-  /// Desired minus measured positions and velocities.
+  /// Desired minus measured positions and velocities. Real-time safe.
   const TrajectoryPoint& error() const;
 
 private:

@@ -18,9 +18,9 @@ struct TrajectoryPoint
   /// Accelerations (rad/s^2); a waypoint that leaves them open has none.
   std::vector<double> acceleration;
 
-  /// A point without joints.
+  /// A point without joints. Real-time safe.
   TrajectoryPoint() = default;
-  /// A point at time zero with all three quantities of `joints` joints at zero.
+  /// A point at time zero with all three quantities of `joints` joints at zero. Not real-time safe (allocates).
   explicit TrajectoryPoint(std::size_t joints) : position(joints), velocity(joints), acceleration(joints)
   {
   }

@@ -47,7 +47,7 @@ constexpr Joints kDefaultInitialJoints = { 0.0, -1.5708, 1.5708, -1.5708, -1.570
 /// Standard gravity in m/s^2, for the payload's weight.
 constexpr double kGravity = 9.80665;
 
-/// True when every joint position lies within the joint limits.
+/// True when every joint position lies within the joint limits. Real-time safe.
 bool withinJointLimits(const Joints& q);
 }  // namespace kestrel_robot_sim
 

@@ -28,10 +28,10 @@ struct CommandFrame
   int32_t mode;                                 ///< a CommandMode, unchecked
 };
 
-/// Reads a frame from kCommandFrameSize bytes.
+/// Reads a frame from kCommandFrameSize bytes. Real-time safe.
 CommandFrame decodeCommandFrame(const uint8_t* bytes);
 
-/// The frame's positions in radians.
+/// The frame's positions in radians. Real-time safe.
 Joints framePositions(const CommandFrame& frame);
 }  // namespace kestrel_robot_sim
 

@@ -15,18 +15,19 @@ namespace kestrel_robot_sim
 class CommandLink
 {
 public:
-  /// Connections leave from local_address, so that the driver sees the robot's address.
+  /// Connections leave from local_address, so that the driver sees the robot's address. Not real-time safe.
   explicit CommandLink(std::string local_address);
 
-  /// Opens or closes the connection to match what the robot's program wants.
+  /// Opens or closes the connection to match what the robot's program wants. Not real-time safe.
   void reconcile(Robot& robot);
-  /// The socket to poll, -1 when there is none.
+  /// The socket to poll, -1 when there is none. Real-time safe.
   int fd() const;
-  /// The poll events to wait for.
+  /// The poll events to wait for. Real-time safe.
   short pollEvents() const;
-  /// Completes the connect, reads frames, notices the driver closing; the number of whole frames read.
+  /// Completes the connect, reads frames, notices the driver closing; the number of whole frames read. Not real-time
+  /// safe.
   size_t onEvent(short revents, Robot& robot);
-  /// Closes the connection from the robot's side, which ends the program; false when none is open.
+  /// Closes the connection from the robot's side, which ends the program; false when none is open. Not real-time safe.
   bool drop(Robot& robot);
 
 private:

@@ -21,7 +21,7 @@ struct DashboardAnswer
   std::string line;  ///< without the newline
   bool close;        ///< the connection ends after the answer
 
-  /// Sends the line and its newline, then closes when asked to.
+  /// Sends the line and its newline, then closes when asked to. Not real-time safe.
   void deliver(Connection& connection) const;
 };
 
@@ -40,9 +40,10 @@ struct DashboardTargets
 class Dashboard
 {
 public:
+  /// Not real-time safe.
   explicit Dashboard(const DashboardTargets& targets);
 
-  /// Carries out one command line; every line gets exactly one answer.
+  /// Carries out one command line; every line gets exactly one answer. Not real-time safe.
   DashboardAnswer execute(std::string_view line);
 
 private:

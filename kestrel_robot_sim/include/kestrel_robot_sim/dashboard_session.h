@@ -12,14 +12,16 @@ namespace kestrel_robot_sim
 class DashboardSession
 {
 public:
+  /// Not real-time safe.
   DashboardSession(int fd, std::string peer, Dashboard& dashboard);
 
-  /// The socket.
+  /// The socket. Real-time safe.
   Connection& connection()
   {
     return connection_;
   }
-  /// Answers every complete line received; a line longer than 4096 bytes gets an error and is skipped.
+  /// Answers every complete line received; a line longer than 4096 bytes gets an error and is skipped. Not real-time
+  /// safe.
   void onEvent(short revents);
 
 private:

@@ -10,10 +10,10 @@ namespace kestrel_robot_sim
 /// A rotation matrix, row by row.
 using Rotation = std::array<std::array<double, 3>, 3>;
 
-/// The pose of tool0 in the base frame for joint positions q: x, y, z and the rotation vector.
+/// The pose of tool0 in the base frame for joint positions q: x, y, z and the rotation vector. Real-time safe.
 Vector6 tcpPose(const Joints& q);
 
-/// The rotation vector (axis times angle, angle 0 to pi) of a rotation matrix.
+/// The rotation vector (axis times angle, angle 0 to pi) of a rotation matrix. Real-time safe.
 std::array<double, 3> rotationVector(const Rotation& r);
 }  // namespace kestrel_robot_sim
 

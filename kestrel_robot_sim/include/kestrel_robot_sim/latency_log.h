@@ -16,18 +16,18 @@ class LatencyLog
 {
 public:
   /// Records nothing when path is empty; otherwise creates the file at once and throws std::system_error when
-  /// it cannot, so that a bad name shows before the run rather than after it.
+  /// it cannot, so that a bad name shows before the run rather than after it. Not real-time safe.
   explicit LatencyLog(const std::string& path);
   ~LatencyLog();
   LatencyLog(const LatencyLog&) = delete;
   LatencyLog& operator=(const LatencyLog&) = delete;
 
-  /// A sample was written to the RTDE clients at monotonic time ns.
+  /// A sample was written to the RTDE clients at monotonic time ns. Real-time safe.
   void sample(int64_t ns);
-  /// count command frames were received at monotonic time ns.
+  /// count command frames were received at monotonic time ns. Real-time safe.
   void frames(int64_t ns, size_t count);
   /// Writes and closes the file: "sample NS" and "frame NS" lines in order of time. True when there is no file
-  /// or it was written; otherwise false with the reason in error.
+  /// or it was written; otherwise false with the reason in error. Not real-time safe.
   bool write(std::string& error);
 
 private:

@@ -9,11 +9,12 @@ namespace kestrel_robot_sim
 class Noise
 {
 public:
+  /// Starts the sequence of seed. Real-time safe.
   explicit Noise(uint64_t seed) : state_(seed)
   {
   }
 
-  /// The next value, uniform in [-amplitude, amplitude].
+  /// The next value, uniform in [-amplitude, amplitude]. Real-time safe.
   double next(double amplitude)
   {
     state_ += 0x9E3779B97F4A7C15ull;

@@ -32,10 +32,10 @@ struct Options
 };
 
 /// Reads the arguments after the program name; throws std::invalid_argument naming the bad option. Arguments
-/// of the form "name:=value" (ROS remappings that roslaunch appends) are ignored.
+/// of the form "name:=value" (ROS remappings that roslaunch appends) are ignored. Not real-time safe.
 Options parseOptions(const std::vector<std::string>& args);
 
-/// The usage text.
+/// The usage text. Not real-time safe.
 std::string usage();
 }  // namespace kestrel_robot_sim
 

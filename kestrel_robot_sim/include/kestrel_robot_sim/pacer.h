@@ -21,13 +21,13 @@ struct PacerStats
 class Pacer
 {
 public:
-  /// The first deadline is one period from now.
+  /// The first deadline is one period from now. Real-time safe.
   explicit Pacer(double rate);
-  /// Keeps the current deadline and continues with the new period after it.
+  /// Keeps the current deadline and continues with the new period after it. Real-time safe.
   void setRate(double rate);
-  /// Sleeps until the next deadline.
+  /// Sleeps until the next deadline: the sample thread's one wait, real-time safe.
   void wait();
-  /// The counts so far.
+  /// The counts so far. Real-time safe.
   const PacerStats& stats() const
   {
     return stats_;
@@ -42,7 +42,7 @@ private:
   PacerStats stats_;
 };
 
-/// CLOCK_MONOTONIC in nanoseconds.
+/// CLOCK_MONOTONIC in nanoseconds. Real-time safe.
 int64_t monotonicNs();
 }  // namespace kestrel_robot_sim
 

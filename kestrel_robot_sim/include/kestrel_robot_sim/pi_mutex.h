@@ -10,6 +10,7 @@ namespace kestrel_robot_sim
 class PiMutex
 {
 public:
+  /// Real-time safe.
   PiMutex()
   {
     pthread_mutexattr_t attributes;
@@ -25,10 +26,12 @@ public:
   PiMutex(const PiMutex&) = delete;
   PiMutex& operator=(const PiMutex&) = delete;
 
+  /// Waits for the holder, lending it the caller's priority: real-time safe while every holder holds it briefly.
   void lock()
   {
     pthread_mutex_lock(&mutex_);
   }
+  /// Real-time safe.
   void unlock()
   {
     pthread_mutex_unlock(&mutex_);

@@ -15,11 +15,12 @@ public:
   /// Gets the events that fd reported (including POLLHUP and POLLERR).
   using Handler = std::function<void(short revents)>;
 
-  /// Forgets every descriptor.
+  /// Forgets every descriptor. Not real-time safe.
   void clear();
-  /// Waits for fd's events too.
+  /// Waits for fd's events too. Not real-time safe.
   void add(int fd, short events, Handler handler);
-  /// Waits until a descriptor is ready (or timeout_ms, -1: no limit) and runs the handlers of the ready ones.
+  /// Waits until a descriptor is ready (or timeout_ms, -1: no limit) and runs the handlers of the ready ones. Not
+  /// real-time safe.
   void wait(int timeout_ms);
 
 private:

@@ -50,99 +50,104 @@ struct Reply
 
 /// The simulated controller: joints, program runtime state, watchdog, inputs and outputs. It owns no socket and
 /// reads no clock: time advances by one sample per step(), so the same calls give the same samples.
-/// Not thread-safe: callers serialise all calls.
+/// Not thread-safe: callers serialise all calls. "Real-time safe" here and in the other headers: allocates
+/// nothing and makes no call that blocks, so the sample thread may call it.
 class Robot
 {
 public:
+  /// Not real-time safe.
   explicit Robot(const RobotConfig& config);
 
-  /// Advances by one sample (1/rate s): watchdog, motion, state transitions. Allocates nothing in steady state.
+  /// Advances by one sample (1/rate s): watchdog, motion, state transitions. Real-time safe while the program
+  /// state stays; a program that ends (watchdog, stop) allocates and logs.
   const Sample& step();
-  /// The values of the latest sample (or the initial ones).
+  /// The values of the latest sample (or the initial ones). Real-time safe.
   const Sample& sample() const
   {
     return sample_;
   }
-  /// Changes the samples per second from the next step on; the timestamp goes on without a jump.
+  /// Changes the samples per second from the next step on; the timestamp goes on without a jump. Real-time safe.
   void setRate(double hz);
-  /// Samples per second.
+  /// Samples per second. Real-time safe.
   double rate() const
   {
     return rate_;
   }
 
-  /// The runtime state.
+  /// The runtime state. Real-time safe.
   RuntimeState state() const
   {
     return state_;
   }
-  /// True while a control program runs (playing, pausing, paused or resuming).
+  /// True while a control program runs (playing, pausing, paused or resuming). Real-time safe.
   bool programRunning() const;
-  /// Power and brakes.
+  /// Power and brakes. Real-time safe.
   RobotMode robotMode() const
   {
     return robot_mode_;
   }
-  /// NORMAL or PROTECTIVE_STOP.
+  /// NORMAL or PROTECTIVE_STOP. Real-time safe.
   SafetyMode safetyMode() const
   {
     return safety_mode_;
   }
-  /// The name of the loaded program; empty before a control program arrives or a "load".
+  /// The name of the loaded program; empty before a control program arrives or a "load". Real-time safe.
   const std::string& programName() const
   {
     return program_name_;
   }
 
   /// Applies the statements of a received script; a control program becomes the loaded program and starts,
-  /// ending a running one first.
+  /// ending a running one first. Not real-time safe.
   void runScript(const Script& script);
-  /// The command connection that the running program wants; empty when no program runs.
+  /// The command connection that the running program wants; empty when no program runs. Real-time safe.
   const std::optional<CommandTarget>& commandTarget() const
   {
     return command_target_;
   }
-  /// Changes whenever commandTarget() changes.
+  /// Changes whenever commandTarget() changes. Real-time safe.
   uint64_t commandEpoch() const
   {
     return command_epoch_;
   }
-  /// A frame that arrived on the connection of that generation.
+  /// A frame that arrived on the connection of that generation. Real-time safe for a FOLLOW or IDLE frame; a
+  /// refused frame or an END logs.
   void commandFrame(uint64_t generation, const CommandFrame& frame);
-  /// The connection of that generation failed or closed: the program ends.
+  /// The connection of that generation failed or closed: the program ends. Not real-time safe.
   void commandEnded(uint64_t generation, const std::string& reason);
 
-  /// Runs the loaded program or resumes a paused one.
+  /// Runs the loaded program or resumes a paused one. Not real-time safe.
   Reply play();
-  /// Pauses the running program.
+  /// Pauses the running program. Not real-time safe.
   Reply pause();
-  /// Ends the running program.
+  /// Ends the running program. Not real-time safe.
   Reply stop();
-  /// Powers the arm on: from POWER_OFF to IDLE, brakes still engaged.
+  /// Powers the arm on: from POWER_OFF to IDLE, brakes still engaged. Not real-time safe.
   Reply powerOn();
-  /// Powers the arm off, ending a running program.
+  /// Powers the arm off, ending a running program. Not real-time safe.
   Reply powerOff();
-  /// Releases the brakes: from IDLE to RUNNING.
+  /// Releases the brakes: from IDLE to RUNNING. Not real-time safe.
   Reply releaseBrakes();
-  /// The safety system stops the arm where it is and ends the running program.
+  /// The safety system stops the arm where it is and ends the running program. Not real-time safe.
   Reply protectiveStop();
-  /// Back to NORMAL; the program stays stopped until "play".
+  /// Back to NORMAL; the program stays stopped until "play". Not real-time safe.
   Reply unlockProtectiveStop();
-  /// Names the loaded program; refused while a program runs.
+  /// Names the loaded program; refused while a program runs. Not real-time safe.
   Reply loadProgram(const std::string& name);
-  /// The robot's own speed scaling, 0 to 1.
+  /// The robot's own speed scaling, 0 to 1. Not real-time safe.
   Reply setSpeedScaling(double value);
-  /// The speed slider, 0 to 1.
+  /// The speed slider, 0 to 1. Not real-time safe.
   Reply setSpeedSlider(double value);
-  /// Moves the arm by hand; only while stopped.
+  /// Moves the arm by hand; only while stopped. Not real-time safe.
   Reply setJoints(const Joints& q);
-  /// A blocked joint stops following its target.
+  /// A blocked joint stops following its target. Not real-time safe.
   Reply setJointBlocked(size_t joint, bool blocked);
-  /// Digital input 0-17.
+  /// Digital input 0-17. Not real-time safe.
   Reply setDigitalInput(size_t index, bool value);
-  /// Standard analog input 0 or 1, in V or A.
+  /// Standard analog input 0 or 1, in V or A. Not real-time safe.
   Reply setAnalogInput(size_t index, double value);
-  /// Applies an RTDE input package, or nothing of it when a selected value is out of range: then why.
+  /// Applies an RTDE input package, or nothing of it when a selected value is out of range: then why. Not real-time
+  /// safe.
   std::string applyInput(const InputPackage& input);
 
 private:

@@ -13,7 +13,7 @@ enum class RobotMode : int32_t
   RUNNING = 7     ///< powered, brakes released: the arm can move
 };
 
-/// The upper-case name of a mode, as the dashboard answers it.
+/// The upper-case name of a mode, as the dashboard answers it. Real-time safe.
 const char* modeName(RobotMode mode);
 }  // namespace kestrel_robot_sim
 

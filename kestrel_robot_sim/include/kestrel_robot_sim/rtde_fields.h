@@ -21,10 +21,10 @@ enum class FieldType
   VECTOR6D
 };
 
-/// The type's name in set-up replies.
+/// The type's name in set-up replies. Real-time safe.
 const char* typeName(FieldType type);
 
-/// Bytes of one value on the wire.
+/// Bytes of one value on the wire. Real-time safe.
 size_t wireSize(FieldType type);
 
 /// An output field that a recipe may name.
@@ -43,10 +43,10 @@ struct InputField
   void (*read)(WireReader& in, InputPackage& package);  ///< takes the field's value
 };
 
-/// The output field of that name, or nullptr.
+/// The output field of that name, or nullptr. Real-time safe.
 const OutputField* findOutputField(std::string_view name);
 
-/// The input field of that name, or nullptr.
+/// The input field of that name, or nullptr. Real-time safe.
 const InputField* findInputField(std::string_view name);
 }  // namespace kestrel_robot_sim
 

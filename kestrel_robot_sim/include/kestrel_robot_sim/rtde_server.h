@@ -16,32 +16,34 @@ namespace kestrel_robot_sim
 class RtdeServer
 {
 public:
-  /// Takes over listen_fd.
+  /// Takes over listen_fd. Not real-time safe.
   RtdeServer(int listen_fd, Robot& robot, const Options& options);
 
-  /// The clients.
+  /// The clients. Real-time safe.
   SessionSet<RtdeSession>& sessions()
   {
     return sessions_;
   }
-  /// Accepts a waiting client.
+  /// Accepts a waiting client. Not real-time safe.
   void accept()
   {
     sessions_.accept(context_);
   }
   /// Sends one sample to every streaming client, unless a stall holds the stream back; true when at least one
-  /// client got it. written_at, if given, gets when the bytes of the first client that got it went out.
+  /// client got it. written_at, if given, gets when the bytes of the first client that got it went out. Real-time
+  /// safe.
   bool broadcast(const Sample& sample, int64_t* written_at = nullptr);
-  /// Closes every client connection; how many there were.
+  /// Closes every client connection; how many there were. Not real-time safe.
   size_t dropAll();
-  /// Sends no sample for that long (the samples of that time are lost, as on a stalled network).
+  /// Sends no sample for that long (the samples of that time are lost, as on a stalled network). Real-time safe.
   void stall(uint32_t ms);
-  /// Sends value in field[index] instead of the robot's for that many samples; false for an unknown field.
+  /// Sends value in field[index] instead of the robot's for that many samples; false for an unknown field. Real-time
+  /// safe.
   bool overrideField(std::string_view field, size_t index, double value, uint64_t samples)
   {
     return override_.set(field, index, value, samples);
   }
-  /// Sends malformed packets to every client; how many clients got them.
+  /// Sends malformed packets to every client; how many clients got them. Not real-time safe.
   size_t garbage(Garbage garbage);
 
 private:

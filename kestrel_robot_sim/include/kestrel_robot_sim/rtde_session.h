@@ -27,7 +27,7 @@ enum class Garbage
   ALL            ///< all of the above in this order
 };
 
-/// The garbage of that name ("unknown_type", ... "all"); false for another name.
+/// The garbage of that name ("unknown_type", ... "all"); false for another name. Real-time safe.
 bool parseGarbage(std::string_view name, Garbage& garbage);
 
 /// What a session needs from the rest of the robot.
@@ -44,22 +44,23 @@ struct RtdeContext
 class RtdeSession
 {
 public:
+  /// Not real-time safe.
   RtdeSession(int fd, std::string peer, RtdeContext& context);
 
-  /// The socket.
+  /// The socket. Real-time safe.
   Connection& connection()
   {
     return connection_;
   }
-  /// Reads and answers what arrived; writes what waits to be sent.
+  /// Reads and answers what arrived; writes what waits to be sent. Not real-time safe.
   void onEvent(short revents);
-  /// Sends one output sample when streaming; true when it went out. Allocates nothing; a sample that the socket
+  /// Sends one output sample when streaming; true when it went out. Real-time safe: a sample that the socket
   /// cannot take at once is dropped rather than queued. written_at, if given, gets the time (monotonicNs) just
   /// before its bytes went to the socket, after the sample was encoded.
   bool sendSample(const Sample& sample, int64_t* written_at = nullptr);
-  /// True when one of this client's input recipes holds the field.
+  /// True when one of this client's input recipes holds the field. Real-time safe.
   bool writesInput(std::string_view field) const;
-  /// Sends malformed packets.
+  /// Sends malformed packets. Not real-time safe.
   void sendGarbage(Garbage garbage);
 
 private:

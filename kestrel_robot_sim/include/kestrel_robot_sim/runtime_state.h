@@ -16,7 +16,7 @@ enum class RuntimeState : uint32_t
   RESUMING = 5
 };
 
-/// Lower-case name of a state, for answers and log lines.
+/// Lower-case name of a state, for answers and log lines. Real-time safe.
 const char* stateName(RuntimeState state);
 }  // namespace kestrel_robot_sim
 

@@ -12,7 +12,7 @@ enum class SafetyMode : int32_t
   PROTECTIVE_STOP = 3  ///< the arm stopped and stays so until the stop is unlocked
 };
 
-/// The upper-case name of a mode, as the dashboard answers it.
+/// The upper-case name of a mode, as the dashboard answers it. Real-time safe.
 const char* modeName(SafetyMode mode);
 }  // namespace kestrel_robot_sim
 

@@ -14,11 +14,12 @@ namespace kestrel_robot_sim
 class SampleOverride
 {
 public:
-  /// The fields that can be overridden, comma separated, for usage messages.
+  /// The fields that can be overridden, comma separated, for usage messages. Real-time safe.
   static const char* fieldNames();
-  /// Sets up the override; false when the field is unknown or the index beyond its length (nothing changes).
+  /// Sets up the override; false when the field is unknown or the index beyond its length (nothing changes). Real-time
+  /// safe.
   bool set(std::string_view field, size_t index, double value, uint64_t samples);
-  /// The sample as it goes out: overridden while samples remain, counting this one.
+  /// The sample as it goes out: overridden while samples remain, counting this one. Real-time safe.
   const Sample& apply(const Sample& sample);
 
 private:

@@ -58,7 +58,7 @@ struct Script
   std::vector<std::string> problems;    ///< one "line N: why: text" per line without effect
 };
 
-/// Reads the statements of a script text, one per line.
+/// Reads the statements of a script text, one per line. Not real-time safe.
 Script parseScript(std::string_view text);
 }  // namespace kestrel_robot_sim
 

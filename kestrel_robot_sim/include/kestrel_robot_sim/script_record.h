@@ -11,9 +11,9 @@ namespace kestrel_robot_sim
 class ScriptRecord
 {
 public:
-  /// Keeps a text; forgets the oldest ones while the total exceeds 4 MiB.
+  /// Keeps a text; forgets the oldest ones while the total exceeds 4 MiB. Not real-time safe.
   void add(std::string text);
-  /// The texts as a JSON array of strings, on one line.
+  /// The texts as a JSON array of strings, on one line. Not real-time safe.
   std::string json() const;
 
 private:

@@ -11,17 +11,18 @@ namespace kestrel_robot_sim
 class ScriptSession
 {
 public:
+  /// Not real-time safe.
   ScriptSession(int fd, std::string peer);
 
-  /// The socket.
+  /// The socket. Real-time safe.
   Connection& connection()
   {
     return connection_;
   }
   /// Reads what arrived; true once the script is complete. A script longer than 1 MiB is refused and its
-  /// connection closed.
+  /// connection closed. Not real-time safe.
   bool onEvent(short revents);
-  /// The complete script text.
+  /// The complete script text. Real-time safe.
   const std::string& text()
   {
     return connection_.input();

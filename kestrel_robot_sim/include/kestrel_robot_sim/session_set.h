@@ -20,7 +20,7 @@ template <class Session>
 class SessionSet
 {
 public:
-  /// Takes over listen_fd; channel names the sessions in log lines; at most limit sessions at a time.
+  /// Takes over listen_fd; channel names the sessions in log lines; at most limit sessions at a time. Real-time safe.
   SessionSet(const char* channel, int listen_fd, size_t limit) : channel_(channel), listen_fd_(listen_fd), limit_(limit)
   {
   }
@@ -31,14 +31,14 @@ public:
   SessionSet(const SessionSet&) = delete;
   SessionSet& operator=(const SessionSet&) = delete;
 
-  /// The listening socket.
+  /// The listening socket. Real-time safe.
   int listenFd() const
   {
     return listen_fd_;
   }
 
   /// Accepts a waiting connection as a new session; nullptr when none waits or the set is full (the
-  /// connection is then closed at once).
+  /// connection is then closed at once). Not real-time safe.
   template <class... Args>
   Session* accept(Args&&... args)
   {
@@ -59,7 +59,7 @@ public:
     return sessions_.back().get();
   }
 
-  /// Removes the sessions whose connection closed, logging why.
+  /// Removes the sessions whose connection closed, logging why. Not real-time safe.
   void sweep()
   {
     const auto first_closed = std::stable_partition(sessions_.begin(), sessions_.end(),

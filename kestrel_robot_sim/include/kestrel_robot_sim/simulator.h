@@ -25,20 +25,20 @@ namespace kestrel_robot_sim
 class Simulator
 {
 public:
-  /// Listens on the three ports; throws std::system_error when one is taken.
+  /// Listens on the three ports; throws std::system_error when one is taken. Not real-time safe.
   explicit Simulator(const Options& options);
-  /// Stops and joins the threads.
+  /// Stops and joins the threads. Not real-time safe.
   ~Simulator();
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  /// Starts both threads.
+  /// Starts both threads. Not real-time safe.
   void start();
-  /// Asks both threads to finish and waits for them.
+  /// Asks both threads to finish and waits for them. Not real-time safe.
   void stop();
-  /// How well the sample thread kept its deadlines.
+  /// How well the sample thread kept its deadlines. Not real-time safe (waits for the mutex).
   PacerStats timing();
-  /// Writes the latency log (--latency-log) once stopped; false with the reason when it cannot.
+  /// Writes the latency log (--latency-log) once stopped; false with the reason when it cannot. Not real-time safe.
   bool writeLatencyLog(std::string& error);
 
 private:

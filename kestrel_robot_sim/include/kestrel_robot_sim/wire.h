@@ -14,11 +14,12 @@ namespace kestrel_robot_sim
 class WireWriter
 {
 public:
+  /// Appends to out. Real-time safe.
   explicit WireWriter(std::vector<uint8_t>& out) : out_(out)
   {
   }
 
-  /// An integer or a double, big-endian.
+  /// An integer or a double, big-endian. Real-time safe while the buffer has room.
   template <typename T>
   void put(T value)
   {
@@ -31,7 +32,7 @@ public:
     }
   }
 
-  /// Every element of an array, in order.
+  /// Every element of an array, in order. Real-time safe while the buffer has room.
   template <typename T, size_t N>
   void put(const std::array<T, N>& values)
   {
@@ -41,7 +42,7 @@ public:
     }
   }
 
-  /// Raw bytes of a text, without length or terminator.
+  /// Raw bytes of a text, without length or terminator. Real-time safe while the buffer has room.
   void putText(std::string_view text)
   {
     out_.insert(out_.end(), text.begin(), text.end());
@@ -55,11 +56,12 @@ private:
 class WireReader
 {
 public:
+  /// Reads data[0, size). Real-time safe.
   WireReader(const uint8_t* data, size_t size) : data_(data), size_(size)
   {
   }
 
-  /// An integer or a double, big-endian.
+  /// An integer or a double, big-endian. Real-time safe.
   template <typename T>
   bool get(T& value)
   {
@@ -78,13 +80,13 @@ public:
     return true;
   }
 
-  /// The bytes not read yet, as text.
+  /// The bytes not read yet, as text. Real-time safe.
   std::string_view rest() const
   {
     return std::string_view(reinterpret_cast<const char*>(data_ + offset_), size_ - offset_);
   }
 
-  /// Number of bytes not read yet.
+  /// Number of bytes not read yet. Real-time safe.
   size_t remaining() const
   {
     return size_ - offset_;

@@ -1,6 +1,7 @@
 #include "command_peer.h"
 #include "rtde_client.h"
-#include "socket_io.h"
+
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,6 +12,8 @@
 
 namespace probe
 {
+using namespace kestrel_robot_sim::launcher;
+
 CommandPeer::CommandPeer(const std::string& address)
 {
   sockaddr_in sa{};

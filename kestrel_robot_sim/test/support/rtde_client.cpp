@@ -1,5 +1,6 @@
 #include "rtde_client.h"
-#include "socket_io.h"
+
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 
 namespace probe
 {
+using namespace kestrel_robot_sim::launcher;
+
 namespace
 {
 std::vector<std::string> splitNames(const std::string& text)

@@ -2,11 +2,11 @@
 // registers and opens, what the samples and the publishers carry, and what the services and the script topic make
 // arrive at the robot.
 #include "inbox.h"
-#include "simulated_robot.h"
 
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <gtest/gtest.h>
+#include <kestrel_robot_sim/launcher/simulated_robot.h>
 #include <ros/package.h>
 #include <ros/ros.h>
 #include <std_msgs/String.h>
@@ -21,6 +21,7 @@
 #include <vector>
 
 using kestrel_driver::vector6d_t;
+using kestrel_robot_sim::launcher::SimulatedRobot;
 
 namespace
 {
@@ -57,6 +58,7 @@ protected:
 
   void SetUp() override
   {
+    ASSERT_TRUE(robot_->ready()) << "see " << robot_->logPath();
     ASSERT_TRUE(initialized_);
   }
 

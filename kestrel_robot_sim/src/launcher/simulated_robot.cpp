@@ -1,18 +1,42 @@
-#include "sim_process.h"
-#include "socket_io.h"
+#include <kestrel_robot_sim/launcher/line_client.h>
+#include <kestrel_robot_sim/launcher/simulated_robot.h>
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-namespace probe
+namespace kestrel_robot_sim
+{
+namespace launcher
 {
 namespace
 {
+/// How long a simulator may take to open its dashboard port, also on a loaded machine.
+constexpr int START_TIMEOUT_MS = 10000;
+
+/// Where the simulators' logs go: away from /tmp while a test run has a ROS home of its own.
+std::string logDirectory()
+{
+  if (const char* dir = std::getenv("ROS_LOG_DIR"))
+  {
+    return dir;
+  }
+  if (const char* home = std::getenv("ROS_HOME"))
+  {
+    const std::string dir = std::string(home) + "/log";
+    mkdir(dir.c_str(), 0755);
+    return dir;
+  }
+  return "/tmp";
+}
+
 pid_t spawn(const std::vector<std::string>& args, const std::string& output_path)
 {
   const pid_t pid = fork();
@@ -53,18 +77,18 @@ int waitExit(pid_t pid, int timeout_ms)
 }
 }  // namespace
 
-SimProcess::SimProcess(const std::string& address, const std::vector<std::string>& args)
-  : log_path_("/tmp/kestrel_robot_sim_" + address + ".log")
+SimulatedRobot::SimulatedRobot(const std::string& address, const std::vector<std::string>& options)
+  : address_(address), log_path_(logDirectory() + "/kestrel_robot_sim_" + address + ".log")
 {
   std::vector<std::string> all = { "--address", address };
-  all.insert(all.end(), args.begin(), args.end());
+  all.insert(all.end(), options.begin(), options.end());
   pid_ = spawn(all, log_path_);
-  uint16_t dashboard_port = 41012;
-  for (size_t i = 0; i + 1 < args.size(); ++i)
+  for (size_t i = 0; i + 1 < options.size(); ++i)
   {
-    dashboard_port = args[i] == "--dashboard-port" ? static_cast<uint16_t>(std::stoi(args[i + 1])) : dashboard_port;
+    dashboard_port_ =
+        options[i] == "--dashboard-port" ? static_cast<uint16_t>(std::stoi(options[i + 1])) : dashboard_port_;
   }
-  const int fd = connectTcp(address, dashboard_port, 5000);
+  const int fd = connectTcp(address, dashboard_port_, START_TIMEOUT_MS);
   ready_ = fd >= 0;
   if (ready_)
   {
@@ -72,12 +96,18 @@ SimProcess::SimProcess(const std::string& address, const std::vector<std::string
   }
 }
 
-SimProcess::~SimProcess()
+SimulatedRobot::~SimulatedRobot()
 {
   stop();
 }
 
-int SimProcess::stop(int signal, int timeout_ms)
+std::string SimulatedRobot::dashboard(const std::string& command) const
+{
+  LineClient client;
+  return client.connect(address_, dashboard_port_, 0) ? client.request(command) : "";
+}
+
+int SimulatedRobot::stop(int signal, int timeout_ms)
 {
   if (pid_ <= 0)
   {
@@ -94,7 +124,7 @@ int SimProcess::stop(int signal, int timeout_ms)
   return code;
 }
 
-int SimProcess::run(const std::vector<std::string>& args, std::string& output, int timeout_ms)
+int SimulatedRobot::run(const std::vector<std::string>& args, std::string& output, int timeout_ms)
 {
   char path[] = "/tmp/kestrel_robot_sim_run_XXXXXX";
   close(mkstemp(path));
@@ -112,4 +142,5 @@ int SimProcess::run(const std::vector<std::string>& args, std::string& output, i
   unlink(path);
   return code;
 }
-}  // namespace probe
+}  // namespace launcher
+}  // namespace kestrel_robot_sim

@@ -1,4 +1,4 @@
-#include "socket_io.h"
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,9 @@
 #include <ctime>
 #include <thread>
 
-namespace probe
+namespace kestrel_robot_sim
+{
+namespace launcher
 {
 double nowMs()
 {
@@ -105,4 +107,5 @@ bool closedByPeer(int fd, int timeout_ms)
     }
   }
 }
-}  // namespace probe
+}  // namespace launcher
+}  // namespace kestrel_robot_sim

@@ -1,10 +1,12 @@
-#include "line_client.h"
-#include "socket_io.h"
+#include <kestrel_robot_sim/launcher/line_client.h>
+#include <kestrel_robot_sim/launcher/socket_io.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace probe
+namespace kestrel_robot_sim
+{
+namespace launcher
 {
 LineClient::~LineClient()
 {
@@ -53,4 +55,5 @@ std::string LineClient::readLine(int timeout_ms)
   buffer_.erase(0, newline + 1);
   return line;
 }
-}  // namespace probe
+}  // namespace launcher
+}  // namespace kestrel_robot_sim
