@@ -86,6 +86,22 @@ TEST_F(JointStateControllerTest, PublishesEveryJointAtTheRate)
     ros::WallDuration(0.05).sleep();
   }
 
+  // A message sent before the publisher has taken in the subscriber's connection is lost, and the waits below would
+  // then wait for it in vain: one message through first.
+  ASSERT_TRUE(controller->startRequest(ros::Time(50.0)));
+  for (int i = 0; i < 500 && messages() == 0; ++i)
+  {
+    controller->updateRequest(ros::Time(50.0) + ros::Duration(0.02 * i), ros::Duration(0.02));
+    ros::WallDuration(0.02).sleep();
+  }
+  ASSERT_GT(messages(), 0u);
+  ASSERT_TRUE(controller->stopRequest(ros::Time(60.0)));
+  ros::WallDuration(0.1).sleep();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.clear();
+  }
+
   // One second at 500 Hz. A message is due every tenth cycle; before each due cycle the test waits until the
   // previous message has arrived, so the publisher's thread is free again however loaded the machine is.
   const ros::Time start(100.0);

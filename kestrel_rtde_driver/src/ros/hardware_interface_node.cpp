@@ -26,7 +26,10 @@ namespace
 {
 // The signal handler only records; the interrupt thread does the work, outside the signal context.
 sem_t g_interrupt;
-volatile std::sig_atomic_t g_interrupt_signum = 0;
+// Set by the handler on the interrupt thread, read by the main thread: an atomic, which is lock-free and so
+// may be written from a signal handler.
+std::atomic<int> g_interrupt_signum{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler writes g_interrupt_signum");
 
 /// Keeps the main thread's uses of the hardware interface (init, one cycle, the shutdown) and its destruction on
 /// interrupt apart.

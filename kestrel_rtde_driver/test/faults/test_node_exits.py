@@ -88,7 +88,8 @@ def refused_tool_settings(*refused):
             test.assertIn(1, [line.count('%s/%s is %d: Given data is out of range' % (test.ns + NODE, name, value))
                               for line in errors], output)
         test.assertEqual(len(errors), len(refused) + 1, output)
-        test.assertNotIn('4294', output)
+        # A negative setting named as its unsigned wrap-around (4294967295 for -1).
+        test.assertNotRegex(output, r'\b4294\d{6}\b')
         test.assertNotIn('Connected to the robot', output)
     return check
 

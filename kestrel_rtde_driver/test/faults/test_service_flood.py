@@ -172,10 +172,11 @@ class ServiceFloodTest(faults.BringupTestCase):
         if faults.TIMING:
             self.assertEqual(calls['succeeded'], CLIENTS * (CALLS // CLIENTS), dict(calls))
             self.assertEqual(no_sample_cycles, 0)
-            self.assertFalse('does not keep up' in robot_log, 'the robot dropped samples that the node did not take')
         # Whether the loop keeps every sample is a speed figure: checked at the full count (make faults), which runs
-        # alone, not beside the other tests of make test.
+        # alone, not beside the other tests of make test, where a loop that falls behind now and then lets the
+        # robot's send buffer fill.
         if faults.TIMING and realtime and faults.SCALE >= 1:
+            self.assertFalse('does not keep up' in robot_log, 'the robot dropped samples that the node did not take')
             self.assertLessEqual(skipped, held_up)
         self.assertNoSanitizerReport(self.node_output())
 
