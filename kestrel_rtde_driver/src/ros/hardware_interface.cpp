@@ -69,13 +69,16 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead")
   , driver_factory_(std::move(driver_factory))
   , speed_scaling_ramp_(pausing_state_, speed_scaling_combined_, pausing_ramp_up_increment_)
-  , driver_ready_(false)
+  , callback_driver_(nullptr)
 {
   robot_status_.setCommandLimit(JOINT_COMMAND_LIMIT);
 }
 
 HardwareInterface::~HardwareInterface()
 {
+  // The driver's end reports the program's end from its own thread: that callback must not read kestrel_driver_
+  // while reset writes it.
+  callback_driver_ = nullptr;
   kestrel_driver_.reset();
 }
 
@@ -132,7 +135,7 @@ bool HardwareInterface::startDriver(HardwareConfiguration& config, ros::NodeHand
     ROS_FATAL_STREAM(e.what());
     return false;
   }
-  driver_ready_ = true;
+  callback_driver_ = kestrel_driver_.get();
   return true;
 }
 
@@ -523,6 +526,6 @@ void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
 
 KestrelDriver* HardwareInterface::driverForCallbacks() const
 {
-  return driver_ready_ ? kestrel_driver_.get() : nullptr;
+  return callback_driver_;
 }
 }  // namespace kestrel_driver

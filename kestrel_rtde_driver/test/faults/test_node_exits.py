@@ -393,7 +393,8 @@ class NodeExitTest(faults.FaultTestCase):
         if case.within is not None:
             figure = 'signals while waiting for the robot' if case.end else 'bad robot addresses'
             self.seconds_to_exit[figure][case.what] = round(took, 3)
-            self.assertLess(took, case.within, output)
+            if faults.TIMING:
+                self.assertLess(took, case.within, output)
         if case.check:
             case.check(self, node, output)
 
@@ -490,7 +491,8 @@ class NodeExitTest(faults.FaultTestCase):
                 output = node.output() + (self.stacks(node) if status is None else '')
                 statuses[status] += 1
                 slowest = max(slowest, took)
-                self.assertLessEqual(took, 2.0, output)
+                if faults.TIMING:
+                    self.assertLessEqual(took, 2.0, output)
                 self.assertNoSanitizerReport(output)
                 if status == 2:
                     self.assertIn('Interrupt signal (2) received.', output)

@@ -273,11 +273,13 @@ protected:
   SpeedScalingRamp speed_scaling_ramp_;
 
 protected:
-  /// The driver for a callback thread, or null while init has not yet built it. Real-time safe.
+  /// The driver for a callback thread, or null before init has built it and once the destructor runs. Real-time
+  /// safe.
   KestrelDriver* driverForCallbacks() const;
 
-  /// Set once kestrel_driver_ holds the driver; callbacks that may run during init test this, never the pointer.
-  std::atomic<bool> driver_ready_;
+  /// What kestrel_driver_ holds, for callbacks: they may run while init sets kestrel_driver_ and while the
+  /// destructor resets it, so they read this, never the unique_ptr.
+  std::atomic<KestrelDriver*> callback_driver_;
 };
 }  // namespace kestrel_driver
 
