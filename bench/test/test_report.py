@@ -125,5 +125,20 @@ class Verdicts(unittest.TestCase):
                       .split('## Several arms on one machine')[1].split('\n## ')[0])
 
 
+class KeptPart(unittest.TestCase):
+    def test_the_part_written_by_hand_survives_a_new_report_and_a_report_without_one_gains_none(self):
+        analysis = '%s\n\n## Where the time goes\n\nBy hand.\n\n%s' % (report.KEPT_START, report.KEPT_END)
+        previous = '# Benchmarks\n\nold figures\n\n%s\n\n## How they are measured\n' % analysis
+        self.assertEqual(report.kept_part(previous), analysis)
+        for broken in ('# Benchmarks\n', report.KEPT_START + '\nno end', report.KEPT_END + report.KEPT_START):
+            self.assertEqual(report.kept_part(broken), '', broken)
+        with tempfile.TemporaryDirectory() as results:
+            text = report.render(results, 'make bench', results, '1.00, 1.00, 1.00', [], report.kept_part(previous))
+            plain = report.render(results, 'make bench', results, '1.00, 1.00, 1.00', [])
+        self.assertEqual(text.count(analysis), 1)
+        self.assertLess(text.index(analysis), text.index('## How they are measured'))
+        self.assertNotIn(report.KEPT_START, plain)
+
+
 if __name__ == '__main__':
     unittest.main()

@@ -268,7 +268,21 @@ def git_revision(repo):
     return revision + (' with local changes' if dirty else '')
 
 
-def render(results_dir, command, repo, load_before, failed):
+# Around the analysis written by hand in the report (where the time goes, the run before a change): a new report
+# keeps it as it stands.
+KEPT_START = '<!-- Written by hand; make bench keeps this part as it stands. -->'
+KEPT_END = '<!-- End of the part written by hand. -->'
+
+
+def kept_part(previous):
+    """The part written by hand of an earlier report, with its markers, or '' when it has none."""
+    start, end = previous.find(KEPT_START), previous.find(KEPT_END)
+    if start < 0 or end < start:
+        return ''
+    return previous[start:end + len(KEPT_END)]
+
+
+def render(results_dir, command, repo, load_before, failed, kept=''):
     benchmarks = google_benchmarks(results_dir)
     end_to_end = load_json(os.path.join(results_dir, 'end_to_end.json'))
     realtime_runs, plain_runs = runs_of(end_to_end, True), runs_of(end_to_end, False)
@@ -300,6 +314,8 @@ def render(results_dir, command, repo, load_before, failed):
         sections.append('The robot\'s own timing in each rate run (its lateness against its deadlines):\n\n' +
                         '\n'.join('- %d Hz, %s loop: `%s`' % (run['rate'], loop_name(run), run['robot_timing'])
                                   for run in end_to_end['rates']))
+    if kept:
+        sections.append(kept)
     sections += ['## How they are measured', METHOD, '## Every Google Benchmark', other_benchmarks(benchmarks, loads)]
     outputs = text_outputs(results_dir, benchmarks)
     if outputs:
