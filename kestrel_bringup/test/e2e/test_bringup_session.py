@@ -2,14 +2,13 @@
 """sim_bringup.launch end to end: the simulated robot, the driver and its controllers, used as a user would,
 through rostopic, rosservice and the robot's dashboard."""
 import math
-import os
 import time
 import unittest
 
 import yaml
 
 from kestrel_rtde_driver import session
-from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address
+from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address, joints_of
 from kestrel_rtde_driver.session import JOINTS, NODE
 
 POSITION_CONTROLLER = 'joint_group_position_controller'
@@ -23,11 +22,6 @@ def close(positions, others, tolerance=1e-3):
     return all(abs(p - o) < tolerance for p, o in zip(positions, others))
 
 
-def joints_of(answer):
-    """The positions of the dashboard's "joints" answer."""
-    return [float(q) for q in answer.split(None, 1)[-1].split(',')]
-
-
 class BringupSessionTest(RosTestCase):
     trajectories = 0
 
@@ -38,12 +32,8 @@ class BringupSessionTest(RosTestCase):
         cls.launch = cls.start('sim_bringup', ['roslaunch', 'kestrel_bringup', 'sim_bringup.launch',
                                                'robot_ip:=' + cls.robot])
         cls.dashboard = session.Dashboard.when_up(cls.robot)
+        cls.join_graph('bringup_session_test')
         import rospy
-        import tf2_ros
-        os.environ.update(cls.env)
-        rospy.init_node('bringup_session_test', anonymous=True, disable_signals=True)
-        cls.tf = tf2_ros.Buffer()
-        cls.tf_listener = tf2_ros.TransformListener(cls.tf)
         from sensor_msgs.msg import JointState
         cls.joint_states = []
         cls.joint_state_subscriber = rospy.Subscriber('/joint_states', JointState, cls.joint_states.append)
