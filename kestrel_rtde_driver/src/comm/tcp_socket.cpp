@@ -147,9 +147,27 @@ size_t TcpSocket::sendAll(const uint8_t* data, const size_t size, const std::chr
 
 ReadResult TcpSocket::receive(uint8_t* buffer, const size_t capacity) const
 {
+  return read(buffer, capacity, 0);
+}
+
+ReadResult TcpSocket::peek(uint8_t* buffer, const size_t capacity) const
+{
+  return read(buffer, capacity, MSG_PEEK);
+}
+
+void TcpSocket::discard(const size_t size) const
+{
+  // MSG_TRUNC on a TCP socket drops the bytes without copying them. A failure shows in the next read.
+  while (::recv(fd_, nullptr, size, MSG_DONTWAIT | MSG_TRUNC) < 0 && errno == EINTR)
+  {
+  }
+}
+
+ReadResult TcpSocket::read(uint8_t* buffer, const size_t capacity, const int flags) const
+{
   for (;;)
   {
-    const ssize_t result = ::recv(fd_, buffer, capacity, MSG_DONTWAIT);
+    const ssize_t result = ::recv(fd_, buffer, capacity, MSG_DONTWAIT | flags);
     if (result > 0)
     {
       return { ReadResult::Status::DATA, static_cast<size_t>(result), 0, static_cast<size_t>(result) < capacity };

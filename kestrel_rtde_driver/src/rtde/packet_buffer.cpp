@@ -14,6 +14,7 @@ PacketBuffer::PacketBuffer() : bytes_(2 * MAX_PACKET_SIZE)
 
 comm::ReadResult PacketBuffer::fill(const comm::TcpSocket& socket)
 {
+  release(socket);
   if (begin_ == end_)
   {
     begin_ = end_ = 0;
@@ -24,9 +25,19 @@ comm::ReadResult PacketBuffer::fill(const comm::TcpSocket& socket)
     end_ -= begin_;
     begin_ = 0;
   }
-  const comm::ReadResult result = socket.receive(bytes_.data() + end_, bytes_.size() - end_);
+  const comm::ReadResult result = socket.peek(bytes_.data() + end_, bytes_.size() - end_);
   end_ += result.size;
+  unreleased_ = result.size;
   return result;
+}
+
+void PacketBuffer::release(const comm::TcpSocket& socket)
+{
+  if (unreleased_ > 0)
+  {
+    socket.discard(unreleased_);
+    unreleased_ = 0;
+  }
 }
 
 PacketBuffer::Next PacketBuffer::next(PacketView& packet)

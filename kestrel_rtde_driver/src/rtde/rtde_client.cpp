@@ -75,8 +75,13 @@ const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds tim
     }
     return nullptr;
   }
-  do
+  // The wait comes first: in a steady cycle the sample is not there yet, and a read before the wait would be a
+  // system call for nothing; the loop's answer to the sample before has left by now, so the wait may let the
+  // kernel acknowledge it. A read follows every wait, also one that ended at the deadline or on an interrupt, so
+  // that a sample already there is taken.
+  for (bool readable = true; readable;)
   {
+    readable = session_->waitReadable(deadline - Clock::now());
     const RtdeSession::ReadOutcome outcome = session_->read();
     if (outcome.lost)
     {
@@ -90,7 +95,7 @@ const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds tim
       session_->takeSample(sample_);
       return &sample_;
     }
-  } while (session_->waitReadable(deadline - Clock::now()));
+  }
 
   if (Clock::now() - last_sample_ > SAMPLE_SILENCE_LIMIT)
   {

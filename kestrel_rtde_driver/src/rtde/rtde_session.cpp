@@ -100,8 +100,10 @@ void RtdeSession::takeSample(DataPackage& package) const
   parser_.parse(newest_sample_.data(), package);
 }
 
-bool RtdeSession::waitReadable(const std::chrono::nanoseconds timeout) const
+bool RtdeSession::waitReadable(const std::chrono::nanoseconds timeout)
 {
+  // Bytes that read() left in the socket would end the wait at once.
+  buffer_.release(socket_);
   return socket_.waitReadable(timeout);
 }
 

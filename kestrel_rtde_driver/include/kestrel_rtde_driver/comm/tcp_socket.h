@@ -56,6 +56,12 @@ public:
   size_t sendAll(const uint8_t* data, size_t size, std::chrono::microseconds timeout) const;
   /// Reads up to capacity bytes that are already there. Real-time safe.
   ReadResult receive(uint8_t* buffer, size_t capacity) const;
+  /// Copies up to capacity bytes that are already there and leaves them in the socket, for discard() to take out;
+  /// the next peek or receive starts at the same byte. The kernel acknowledges bytes only once they are taken
+  /// out, so a reader can answer first and pay for the acknowledgement after. Real-time safe.
+  ReadResult peek(uint8_t* buffer, size_t capacity) const;
+  /// Takes size bytes that a peek copied out of the socket without copying them again. Real-time safe.
+  void discard(size_t size) const;
   /// Waits until a byte or the end of the stream can be read; false after timeout. Real-time safe: waits only for
   /// the peer, at most timeout.
   bool waitReadable(std::chrono::nanoseconds timeout) const;
@@ -76,6 +82,8 @@ public:
   SocketAddress peerAddress() const;
 
 private:
+  /// One read that does not wait, with recv's flags.
+  ReadResult read(uint8_t* buffer, size_t capacity, int flags) const;
   void close();
 
   int fd_ = -1;

@@ -42,9 +42,10 @@ public:
   /// Fills package, made with the names of the output recipe, from the newest sample that read() kept;
   /// read() must have kept one. Real-time safe.
   void takeSample(DataPackage& package) const;
-  /// Waits until read() has something to read; false after timeout. Real-time safe: waits only for the robot, at
-  /// most timeout.
-  bool waitReadable(std::chrono::nanoseconds timeout) const;
+  /// Waits until read() has something new to read; false after timeout. It first takes what the last read() read
+  /// out of the socket, which sends the kernel's acknowledgement of it: call it once the answer to a sample has
+  /// left. Real-time safe: waits only for the robot, at most timeout.
+  bool waitReadable(std::chrono::nanoseconds timeout);
 
   /// Sends package whole within timeout, or shuts the connection down (a partial package would break the framing).
   /// Real-time safe: waits at most timeout.
