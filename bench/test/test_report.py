@@ -3,6 +3,7 @@ import json
 import os
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'python'))
@@ -39,6 +40,14 @@ class Verdicts(unittest.TestCase):
                     with open(os.path.join(results, name), 'w') as out:
                         json.dump(data, out)
             return report.render(results, 'make bench', results, '1.00, 1.00, 1.00', [])
+
+    def test_the_header_states_the_run_s_length_and_its_cpus(self):
+        with tempfile.TemporaryDirectory() as results:
+            text = report.render(results, 'make bench', results, '1.00, 1.00, 1.00', [], '', time.time() - 750, '10-14')
+            self.assertIn('The run took 12.5 minutes, its build included. Its measurements ran on CPUs 10–14 alone '
+                          '(`KESTREL_BENCH_CPUS=10-14`).', text)
+            self.assertNotIn('Its measurements ran', report.render(results, 'make bench', results, '1.00, 1.00, 1.00',
+                                                                   [], '', time.time(), ''))
 
     def row(self, text, start):
         return next(line for line in text.splitlines() if line.startswith('| ' + start))

@@ -1,7 +1,8 @@
 // Cost of the node's cyclic path on prepared samples (the fake driver serves them without a robot):
 // one read, one whole cycle of read, controller update (joint state and position controller) and write, and the
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
-// each with the median and p99 of single calls. Each also counts the heap allocations that the control thread
+// each with the median and p99 of single calls; and the cycle once more after 2 ms asleep before each, as at
+// 500 Hz, where the caches have cooled down between two samples. Each also counts the heap allocations that the control thread
 // makes per cycle outside the sample itself: every call into malloc and its relatives, so that C code and
 // operator new alike show; and the log lines that it writes per cycle, which a steady cycle must not.
 // Needs no robot; starts its own ROS master on port 12011.
@@ -190,10 +191,11 @@ struct Robot
 
 Robot* robot = nullptr;
 
-/// Runs call once per iteration on prepared samples, counting its allocations and timing each call by itself:
-/// counters "allocations/<unit>", "median_ns" and "p99_ns".
+/// Runs call once per iteration on prepared samples, after pause asleep, counting its allocations and timing each
+/// call by itself: counters "allocations/<unit>", "median_ns" and "p99_ns".
 template <typename Call>
-void measureCalls(benchmark::State& state, const std::string& unit, Call call)
+void measureCalls(benchmark::State& state, const std::string& unit, Call call,
+                  const std::chrono::microseconds pause = std::chrono::microseconds(0))
 {
   using Clock = std::chrono::steady_clock;
   // Reserved before the loop, so that keeping the times allocates nothing inside it.
@@ -206,6 +208,10 @@ void measureCalls(benchmark::State& state, const std::string& unit, Call call)
   for (auto _ : state)
   {
     refillSamples(state, robot->script);
+    if (pause.count() > 0)
+    {
+      std::this_thread::sleep_for(pause);
+    }
     allocations = 0;
     counting = true;
     const Clock::time_point begin = Clock::now();
@@ -235,10 +241,10 @@ void BM_Read(benchmark::State& state)
 BENCHMARK(BM_Read);
 
 /// Measures whole cycles as above, with the counter "commands/cycle" of the joint commands sent.
-void measureCycles(benchmark::State& state)
+void measureCycles(benchmark::State& state, const std::chrono::microseconds pause = std::chrono::microseconds(0))
 {
   const uint64_t commands_before = robot->script.joint_commands;
-  measureCalls(state, "cycle", [] { robot->cycle(); });
+  measureCalls(state, "cycle", [] { robot->cycle(); }, pause);
   state.counters["commands/cycle"] = benchmark::Counter(
       static_cast<double>(robot->script.joint_commands - commands_before) / state.iterations());
 }
@@ -248,6 +254,12 @@ void BM_ControlCycle(benchmark::State& state)
   measureCycles(state);
 }
 BENCHMARK(BM_ControlCycle);
+
+void BM_ControlCycleAfterSleep(benchmark::State& state)
+{
+  measureCycles(state, std::chrono::microseconds(2000));
+}
+BENCHMARK(BM_ControlCycleAfterSleep)->MinTime(2.0);
 
 void BM_TrajectoryControlCycle(benchmark::State& state)
 {

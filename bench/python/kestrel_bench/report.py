@@ -7,6 +7,7 @@ import os
 import platform
 import statistics
 import subprocess
+import time
 
 # The cycle as it was before the sample's fields were resolved at set-up: no worse than that.
 CYCLE_MEDIAN_TARGET_US = 2.6
@@ -91,6 +92,15 @@ def cycle_rows(benchmarks, load):
         ('Heap allocations per cycle outside the driver\'s sample', '%g' % allocations, load_cell(load), '0',
          verdict(allocations == 0)),
     ]
+
+
+def cold_cycle_rows(benchmarks, load):
+    cycle = entry(benchmarks, 'bench_hardware_interface', 'BM_ControlCycleAfterSleep')
+    if cycle is None:
+        return [('Cycle after 2 ms asleep', NOT_MEASURED, '', '', '')]
+    return [('The same cycle after 2 ms asleep before each, as between two samples at 500 Hz (the caches have '
+             'cooled down); median / p99 of %d cycles' % cycle['iterations'],
+             '%.1f µs / %.1f µs' % (cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000), load_cell(load), '', '')]
 
 
 def trajectory_cycle_rows(benchmarks, load):
@@ -282,21 +292,32 @@ def kept_part(previous):
     return previous[start:end + len(KEPT_END)]
 
 
-def render(results_dir, command, repo, load_before, failed, kept=''):
+def run_sentence(started, cpus):
+    """How long make bench took (its Release build included) and where it measured."""
+    if started is None:
+        return ''
+    where = (' Its measurements ran on CPUs %s alone (`KESTREL_BENCH_CPUS=%s`).' % (cpus.replace('-', '–'), cpus)
+             if cpus else '')
+    return ' The run took %.1f minutes, its build included.%s' % ((time.time() - started) / 60.0, where)
+
+
+def render(results_dir, command, repo, load_before, failed, kept='', started=None, cpus=''):
     benchmarks = google_benchmarks(results_dir)
     end_to_end = load_json(os.path.join(results_dir, 'end_to_end.json'))
     realtime_runs, plain_runs = runs_of(end_to_end, True), runs_of(end_to_end, False)
     main_runs = realtime_runs or plain_runs
     loads = {name: executable_load(results_dir, name) for name in benchmarks}
     cycle_load = loads.get('bench_hardware_interface')
-    rows = (cycle_rows(benchmarks, cycle_load) + trajectory_cycle_rows(benchmarks, cycle_load) +
+    rows = (cycle_rows(benchmarks, cycle_load) + cold_cycle_rows(benchmarks, cycle_load) +
+            trajectory_cycle_rows(benchmarks, cycle_load) +
             latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end))
     header = ('figure', 'measured', 'load (1 min)', 'target', '')
     load_after = ', '.join('%.2f' % value for value in os.getloadavg())
     sections = [
         '# Benchmarks',
-        'Written by `%s` on %s (UTC) at revision %s. The machine is shared: figures move with its load.'
-        % (command, datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M'), git_revision(repo)),
+        'Written by `%s` on %s (UTC) at revision %s. The machine is shared: figures move with its load.%s'
+        % (command, datetime.datetime.utcnow().strftime('%Y-%m-%d %H:%M'), git_revision(repo),
+           run_sentence(started, cpus)),
         markdown_table(('machine', ''), machine(load_before, load_after)),
         '## Figures against their targets',
         'In the end-to-end figures the node\'s loop runs %s. The load is the lowest and highest 1-minute load '
@@ -326,7 +347,8 @@ def render(results_dir, command, repo, load_before, failed, kept=''):
 METHOD = '''\
 - Cycle cost and allocations: `bench_hardware_interface` (Google Benchmark) runs the node's hardware interface
   and controller manager on a stand-in of the driver library that serves prepared samples; every call into
-  malloc and its relatives on the control thread counts, the sample itself is made outside the timing.
+  malloc and its relatives on the control thread counts, the sample itself is made outside the timing. The
+  cycle after a sleep times the same cycle with the thread asleep for 2 ms before each, outside the timing.
 - End-to-end, rate and start-up: `bench_end_to_end` runs the simulated robot with `--latency-log` and the node
   as a user starts it, with the joint state controller and the joint group position controller running. The
   latency is from the robot writing a sample to its network thread waking for the frame that answers it; a
