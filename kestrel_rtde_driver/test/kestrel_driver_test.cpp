@@ -432,6 +432,12 @@ TEST(CommandChannel, tellsAProgramEndOnTheRobotFromABrokenConnection)
         const linger abort{ 1, 0 };
         setsockopt(program.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
       }
+      else
+      {
+        // As the robot ends a program: the end of the stream first. A close alone, with frames unread, would be a
+        // reset, and which of the two the driver sees would depend on whether a frame had come in by then.
+        program.shutdownSending();
+      }
       if (c.sending)
       {
         sender = std::thread([&] {
