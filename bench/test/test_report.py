@@ -100,6 +100,11 @@ class Verdicts(unittest.TestCase):
         self.assertIn('| 2.0–3.5 |', self.row(text, 'End-to-end'))
         self.assertIn('| 7.0 |', self.row(text, 'Start-up'))
 
+    def test_a_benchmark_is_found_whatever_its_run_options_append_to_its_name(self):
+        text = self.render(benchmarks=cycle(10100, 0, name='BM_ControlCycleAfterSleep/min_time:2.000'))
+        self.assertIn('| 10.1 µs / 20.2 µs |', self.row(text, 'The same cycle after 2 ms asleep'))
+        self.assertIn(report.NOT_MEASURED, self.row(text, 'Cycle cost'))
+
     def test_figures_without_a_noted_load_say_so(self):
         text = self.render(benchmarks=cycle(1000, 0))
         self.assertIn('| %s |' % report.UNKNOWN_LOAD, self.row(text, 'Cycle cost'))

@@ -74,7 +74,8 @@ def executable_load(results_dir, executable):
 
 
 def entry(benchmarks, executable, name):
-    return next((b for b in benchmarks.get(executable, []) if b['name'] == name), None)
+    """The benchmark of that name, whatever its run options append ("/min_time:2.000")."""
+    return next((b for b in benchmarks.get(executable, []) if b['name'].split('/')[0] == name), None)
 
 
 def cycle_rows(benchmarks, load):
