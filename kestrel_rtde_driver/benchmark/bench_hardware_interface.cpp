@@ -2,9 +2,11 @@
 // one read, one whole cycle of read, controller update (joint state and position controller) and write, and the
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
 // each with the median and p99 of single calls; and the cycle once more after 2 ms asleep before each, as at
-// 500 Hz, where the caches have cooled down between two samples. Each also counts the heap allocations that the control thread
-// makes per cycle outside the sample itself: every call into malloc and its relatives, so that C code and
-// operator new alike show; and the log lines that it writes per cycle, which a steady cycle must not.
+// 500 Hz, where the caches have cooled down between two samples (its joint state controller publishes in every
+// cycle, so each of those cycles also wakes that controller's publishing thread). Each also counts the heap
+// allocations that the control thread makes per cycle outside the sample itself: every call into malloc and its
+// relatives, so that C code and operator new alike show; and the log lines that it writes per cycle, which a
+// steady cycle must not.
 // Needs no robot; starts its own ROS master on port 12011.
 // Run: make bench, or devel/lib/kestrel_rtde_driver/bench_hardware_interface after a build.
 #include "fake_driver.h"

@@ -96,7 +96,8 @@ TEST(PacketBuffer, takesEveryByteOnceWhateverTheCutsBetweenFillsAndReleases)
   for (size_t at = 0; at < stream.size();)
   {
     const size_t size = comm::readBigEndian<uint16_t>(stream.data() + at);
-    expected.insert(expected.end(), stream.begin() + at + rtde_interface::PACKET_HEADER_SIZE, stream.begin() + at + size);
+    const auto packet = stream.begin() + static_cast<std::ptrdiff_t>(at);
+    expected.insert(expected.end(), packet + rtde_interface::PACKET_HEADER_SIZE, packet + size);
     at += size;
   }
   // Cut into pieces of odd sizes, some sent at once and some after a pause, so that fills end anywhere.
