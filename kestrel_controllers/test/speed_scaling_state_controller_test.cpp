@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -33,13 +34,15 @@ public:
     }
   }
 
-  /// Waits up to 30 s until `count` values have come.
-  void waitFor(std::size_t count) const
+  /// Waits up to 30 s until `count` values have come, running `again` every millisecond meanwhile: the cycle
+  /// before, once more, so that a message whose publisher was busy through all of its cycles still goes out.
+  void waitFor(std::size_t count, const std::function<void()>& again) const
   {
     const ros::WallTime give_up = ros::WallTime::now() + ros::WallDuration(30.0);
     while (values().size() < count && ros::WallTime::now() < give_up)
     {
       ros::WallDuration(0.001).sleep();
+      again();
     }
   }
 
@@ -81,15 +84,18 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
   topic.waitForPublisher();
 
   // 1.2 s at 500 Hz on the loop's clock, the scaling dropping to 0 after 1 s. A message is due every tenth cycle;
-  // before each due cycle the test waits until the previous message has arrived, so the publisher's thread is free
-  // again however loaded the machine is, and a busy lock only ever delays a message by a cycle or two.
+  // before each due cycle the test waits until the previous message has arrived, running the cycle before once
+  // more meanwhile: the publisher's thread may still hold its lock when the message arrives, through every cycle
+  // up to the next due one, however loaded the machine is. A cycle run again at the same time publishes nothing
+  // new.
   const ros::Time start(100.0);
+  const ros::Duration period(0.002);
   ASSERT_TRUE(controller.startRequest(start));
   for (int i = 0; i <= 600; ++i)
   {
     if (i % 10 == 0)
     {
-      topic.waitFor(i / 10);
+      topic.waitFor(i / 10, [&] { controller.updateRequest(start + period * (i - 1), period); });
     }
     if (i == 500)
     {
@@ -97,7 +103,7 @@ TEST(SpeedScalingStateController, PublishesTheScalingAtItsRateAndClaimsNothing)
     }
     if (i < 600)
     {
-      controller.updateRequest(start + ros::Duration(0.002 * i), ros::Duration(0.002));
+      controller.updateRequest(start + period * i, period);
     }
   }
   ros::WallDuration(0.1).sleep();  // room for a message too many
@@ -123,8 +129,10 @@ TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
   topic.waitForPublisher();
 
   // Phases of 0.2 s at 500 Hz on the loop's clock: NaN, 0.7, infinity, 0.7 again. After each finite phase the test
-  // waits for its message, which also comes after anything the phases before it might have published.
+  // waits for its message, which also comes after anything the phases before it might have published, running the
+  // phase's last cycle once more meanwhile as above.
   const ros::Time start(100.0);
+  const ros::Duration period(0.002);
   ASSERT_TRUE(controller.startRequest(start));
   int cycle = 0;
   for (double scaling : { std::numeric_limits<double>::quiet_NaN(), 0.7, std::numeric_limits<double>::infinity(), 0.7 })
@@ -133,11 +141,11 @@ TEST(SpeedScalingStateController, ScalingThatIsNotFiniteIsNeverPublished)
     const std::size_t before = topic.values().size();
     for (int i = 0; i < 100; ++i, ++cycle)
     {
-      controller.updateRequest(start + ros::Duration(0.002 * cycle), ros::Duration(0.002));
+      controller.updateRequest(start + period * cycle, period);
     }
     if (std::isfinite(scaling))
     {
-      topic.waitFor(before + 1);
+      topic.waitFor(before + 1, [&] { controller.updateRequest(start + period * (cycle - 1), period); });
     }
   }
 
