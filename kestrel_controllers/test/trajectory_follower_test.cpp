@@ -227,15 +227,17 @@ TEST_F(FollowerTest, NewGoalReplacesTheRunningOneWithoutAJump)
   EXPECT_LT(largestStep(), 2.0 * 1.5 * dt);  // a jump would be many times larger
 }
 
-TEST_F(FollowerTest, GoalStampedAheadWaitsWhileTheRunningOneGoesOn)
+TEST_F(FollowerTest, GoalStampedAheadReplacesTheRunningOneAtOnceWhoseMotionGoesOnUntilTheStamp)
 {
   auto first = submit({ 1.0, 1.0 }, 1.0);
   runFor(0.2);
   auto second = submit({ 0.0, 0.0 }, 0.5, now + ros::Duration(0.3));
-  runFor(0.29);
-  EXPECT_EQ(first->outcome(), GoalOutcome::running);
-  runFor(0.02);
+  cycle();
   EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  const double replaced_at = follower.command()[0];
+  runFor(0.28);
+  EXPECT_GT(follower.command()[0], replaced_at + 0.2);  // the first goal's motion goes on until the stamp
+  EXPECT_EQ(second->outcome(), GoalOutcome::running);
   runUntilDone(*second);
   EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
 
@@ -273,6 +275,88 @@ TEST_F(FollowerTest, CancelAndEmptyCommandRampToAStopWithinTheStopDuration)
     EXPECT_LT(largestStep(before - 1), 1.5 * dt * 1.01);
     EXPECT_GT(stopped_at - commands[before - 1], 0.5 * 1.5 * stop_duration * 0.9);  // ramped, not cut off
   }
+}
+
+TEST_F(FollowerTest, EmptyGoalStopsTheRunningOneAndSucceedsOnceTheArmStands)
+{
+  auto running = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.5);
+  auto command = std::make_unique<TrajectoryCommand>();
+  command->tolerances.path = { { 0.05, 0.0 }, { 0.05, 0.0 } };
+  command->tolerances.goal = { { 0.01, 0.05 }, { 0.01, 0.05 } };
+  command->status = std::make_shared<GoalStatus>();
+  auto stop = command->status;
+  follower.submit(std::move(command));
+  const std::size_t before = commands.size();
+  const double took = runUntilDone(*stop);
+  EXPECT_EQ(running->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(stop->outcome(), GoalOutcome::succeeded);
+  EXPECT_GE(took, stop_duration);
+  EXPECT_LT(took, stop_duration + 0.1);
+  EXPECT_LT(largestStep(before - 1), 1.5 * dt * 1.01);
+  EXPECT_LT(arm.position[0], 0.75);
+}
+
+TEST_F(FollowerTest, WithoutStopDurationCancelAndEmptyCommandHoldTheMeasuredPosition)
+{
+  TrajectoryFollower at_once(2, 0.0);
+  for (bool cancel : { true, false })
+  {
+    SCOPED_TRACE(cancel ? "cancel" : "empty command");
+    arm = TrajectoryPoint(2);
+    at_once.hold(arm.position);
+    auto command = std::make_unique<TrajectoryCommand>();
+    TrajectoryPoint end(2);
+    end.time = 1.0;
+    end.position = { 1.0, 1.0 };
+    command->trajectory = kestrel_controllers::Trajectory({ end });
+    command->status = std::make_shared<GoalStatus>();
+    auto status = command->status;
+    at_once.submit(std::move(command));
+    for (int i = 0; i < 250; ++i)
+    {
+      now += ros::Duration(dt);
+      at_once.update(now, dt, 1.0, arm);
+      arm.position = { at_once.command()[0] * 0.5, at_once.command()[1] * 0.5 };  // lags far behind
+    }
+    const std::vector<double> stands_at = arm.position;
+    if (cancel)
+    {
+      status->requestCancel();
+    }
+    else
+    {
+      at_once.submit(std::make_unique<TrajectoryCommand>());
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+      now += ros::Duration(dt);
+      at_once.update(now, dt, 1.0, arm);
+      ASSERT_EQ(at_once.command(), stands_at);
+    }
+    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::canceled : GoalOutcome::replaced);
+  }
+}
+
+TEST_F(FollowerTest, PredictSamplesTheTrajectoryAheadAtTheSpeedOfTheLastCycle)
+{
+  submit({ 1.0, -1.0 }, 1.0);
+  runFor(0.2);
+  TrajectoryPoint ahead(2);
+  TrajectoryPoint later(2);
+  follower.predict(0.3, ahead);
+  runFor(0.3);
+  follower.predict(0.0, later);
+  EXPECT_NEAR(ahead.position[0], follower.command()[0], 1e-9);
+  EXPECT_NEAR(ahead.velocity[1], follower.desired().velocity[1], 1e-9);
+  EXPECT_NEAR(later.position[1], follower.command()[1], 1e-9);
+
+  scaling = 0.5;
+  runFor(0.1);
+  follower.predict(0.2, ahead);  // at half speed, 0.1 s of trajectory time
+  runFor(0.2);
+  EXPECT_NEAR(ahead.position[0], follower.command()[0], 1e-9);
+  EXPECT_NEAR(ahead.acceleration[0], follower.desired().acceleration[0], 1e-9);
 }
 
 TEST_F(FollowerTest, StopEndsRunningAndWaitingGoalsAndHoldAfterRestartKeepsTheMeasuredPosition)
