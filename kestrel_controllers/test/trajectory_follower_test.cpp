@@ -488,9 +488,9 @@ TEST_F(FollowerTest, HoldOfAPositionThatIsNotFiniteCommandsNothingUntilAMeasurem
 
 TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
 {
-  auto first = submit({ 1.0, 1.0 }, 1.0);
+  auto first = submit({ 1.0, 1.0 }, 1.0, ros::Time(), 0.0);  // the arm stands still: no path check
   TrajectoryPoint lost{ 2 };
-  const long before = heap_calls;
+  TrajectoryPoint predicted{ 2 };
   const auto loop = [this](double seconds) {
     for (int i = 0; i < std::lround(seconds / dt); ++i)
     {
@@ -498,10 +498,23 @@ TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
       follower.update(now, dt, scaling, arm);
     }
   };
-  loop(0.3);          // takes the goal
-  first->requestCancel();
+  loop(0.1);          // takes the first goal
+  auto later = submit({ 0.2, 0.2 }, 0.5, now + ros::Duration(0.3), 0.0);
+  auto stop = std::make_unique<TrajectoryCommand>();
+  stop->tolerances.path = { { 0.0, 0.0 }, { 0.0, 0.0 } };
+  stop->tolerances.goal = stop->tolerances.path;
+  stop->status = std::make_shared<GoalStatus>();
+  const long before = heap_calls;
+  loop(0.1);          // replaces the first at once, whose motion goes on
+  follower.predict(0.5, predicted);
+  loop(0.3);          // takes the stamped one
+  later->requestCancel();
   loop(0.3);          // ramps
   const long after_cancel = heap_calls;
+  follower.submit(std::move(stop));
+  const long after_stop = heap_calls;
+  loop(0.3);          // stops here
+  EXPECT_EQ(heap_calls, after_stop);
   auto third = submit({ 0.5, 0.5 }, 0.5);
   const long after_submit = heap_calls;
   blocked[0] = true;
@@ -517,6 +530,8 @@ TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
   loop(0.1);
   EXPECT_EQ(after_cancel, before);
   EXPECT_EQ(heap_calls, after_submit);
+  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(later->outcome(), GoalOutcome::canceled);
   EXPECT_EQ(third->outcome(), GoalOutcome::path_tolerance_violated);
 }
 }  // namespace
