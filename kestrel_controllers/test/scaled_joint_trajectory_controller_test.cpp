@@ -121,7 +121,10 @@ protected:
     ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
     arm.run(controller);
     client = std::make_unique<Client>(ns + "/follow_joint_trajectory");
+    second = std::make_unique<Client>(ns + "/follow_joint_trajectory");
     ASSERT_TRUE(client->waitForServer(ros::Duration(10.0)));
+    ASSERT_TRUE(second->waitForServer(ros::Duration(10.0)));
+    command_topic = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
   }
 
   /// Sends `goal` and waits for its end.
@@ -145,21 +148,27 @@ protected:
     return std::vector<SimulatedArm::Cycle>(all.begin() + std::min(from, all.size()), all.end());
   }
 
-  /// A publisher on the controller's "command", once the controller listens.
-  ros::Publisher commandTopic() const
+  /// Sends `goal` from the second client or, with `topic`, its trajectory on "command" once the controller listens.
+  void sendOther(const FollowJointTrajectoryGoal& goal, bool topic)
   {
-    ros::NodeHandle nh(ns);
-    ros::Publisher pub = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
-    for (int i = 0; i < 100 && pub.getNumSubscribers() == 0; ++i)
+    if (!topic)
+    {
+      second->sendGoal(goal);
+      return;
+    }
+    for (int i = 0; i < 100 && command_topic.getNumSubscribers() == 0; ++i)
     {
       ros::WallDuration(0.05).sleep();
     }
-    return pub;
+    command_topic.publish(goal.trajectory);
   }
 
-  /// Waits until the goal sent last has been accepted.
-  void waitUntilActive()
+  /// Sends the bent goal from the arm at rest at zero and waits until it runs, `cycles` into its motion.
+  void startBentGoal(std::size_t cycles)
   {
+    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
+    client->sendGoal(bentGoal());
+    waitForMotion(cycles, back);
     for (int i = 0; i < 1000 && client->getState() == SimpleClientGoalState::PENDING; ++i)
     {
       ros::WallDuration(0.01).sleep();
@@ -181,6 +190,9 @@ protected:
   SimulatedArm arm{ joints };
   std::string ns;
   std::unique_ptr<Client> client;
+  /// Another user's client of the same action.
+  std::unique_ptr<Client> second;
+  ros::Publisher command_topic;
 };
 
 /// Cancels and empty trajectories hold at once, and joints may lag behind the path without limit.
@@ -357,29 +369,16 @@ TEST_F(ControllerTest, EmptyGoalOrTrajectoryPreemptsTheRunningGoalAndStopsTheArm
   for (bool topic : { false, true })
   {
     SCOPED_TRACE(topic ? "empty trajectory on the topic" : "goal without points");
-    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
-    client->sendGoal(bentGoal());
-    waitForMotion(150, back);
-    waitUntilActive();
+    startBentGoal(150);
     FollowJointTrajectoryGoal stop;
     stop.trajectory.joint_names = joints;
-    Client stopper(ns + "/follow_joint_trajectory");
-    ASSERT_TRUE(stopper.waitForServer(ros::Duration(10.0)));
-    ros::Publisher pub = commandTopic();
-    if (topic)
-    {
-      pub.publish(stop.trajectory);
-    }
-    else
-    {
-      stopper.sendGoal(stop);
-    }
+    sendOther(stop, topic);
     EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
     EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
     if (!topic)
     {
-      EXPECT_TRUE(stopper.waitForResult(ros::Duration(30.0)));
-      EXPECT_EQ(stopper.getState(), SimpleClientGoalState::SUCCEEDED);
+      EXPECT_TRUE(second->waitForResult(ros::Duration(30.0)));
+      EXPECT_EQ(second->getState(), SimpleClientGoalState::SUCCEEDED);
     }
     const std::size_t stopped = arm.cycles().size();
     const std::vector<SimulatedArm::Cycle> after = cyclesAfter(stopped, 200);  // longer than the stop ramp
@@ -390,9 +389,6 @@ TEST_F(ControllerTest, EmptyGoalOrTrajectoryPreemptsTheRunningGoalAndStopsTheArm
 
 TEST_F(ControllerWithoutStopDurationTest, CancelAndEmptyTrajectoryHoldWhereTheLaggingArmStands)
 {
-  Client stopper(ns + "/follow_joint_trajectory");
-  ASSERT_TRUE(stopper.waitForServer(ros::Duration(10.0)));
-  ros::Publisher pub = commandTopic();
   FollowJointTrajectoryGoal stop;
   stop.trajectory.joint_names = joints;
   struct Case
@@ -402,17 +398,14 @@ TEST_F(ControllerWithoutStopDurationTest, CancelAndEmptyTrajectoryHoldWhereTheLa
   };
   const Case cases[] = {
     { "cancel", [&] { client->cancelGoal(); } },
-    { "goal without points", [&] { stopper.sendGoal(stop); } },
-    { "empty trajectory on the topic", [&] { pub.publish(stop.trajectory); } },
+    { "goal without points", [&] { sendOther(stop, false); } },
+    { "empty trajectory on the topic", [&] { sendOther(stop, true); } },
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     arm.block(-1);
-    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
-    client->sendGoal(bentGoal());
-    waitForMotion(100, back);
-    waitUntilActive();
+    startBentGoal(100);
     arm.block(1);  // the elbow stands, the trajectory goes on without it
     ASSERT_TRUE(arm.waitForCycles(100));
     c.stop();
@@ -432,10 +425,7 @@ TEST_F(ControllerTest, StampedReplacementPreemptsAtOnceAndTheMotionGoesOnUntilIt
   for (bool topic : { false, true })
   {
     SCOPED_TRACE(topic ? "on the topic" : "as a goal");
-    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
-    client->sendGoal(bentGoal());
-    waitForMotion(100, back);
-    waitUntilActive();
+    startBentGoal(100);
     FollowJointTrajectoryGoal later = bentGoal();
     for (auto& p : later.trajectory.points)
     {
@@ -443,18 +433,8 @@ TEST_F(ControllerTest, StampedReplacementPreemptsAtOnceAndTheMotionGoesOnUntilIt
     }
     const ros::Time stamp = ros::Time::now() + ros::Duration(2.0);
     later.trajectory.header.stamp = stamp;
-    Client replacer(ns + "/follow_joint_trajectory");
-    ASSERT_TRUE(replacer.waitForServer(ros::Duration(10.0)));
-    ros::Publisher pub = commandTopic();
     const std::size_t sent = arm.cycles().size();
-    if (topic)
-    {
-      pub.publish(later.trajectory);
-    }
-    else
-    {
-      replacer.sendGoal(later);
-    }
+    sendOther(later, topic);
     EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
     EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
     EXPECT_EQ(client->getResult()->error_string, "Replaced by a newer trajectory.");
@@ -465,8 +445,8 @@ TEST_F(ControllerTest, StampedReplacementPreemptsAtOnceAndTheMotionGoesOnUntilIt
     EXPECT_GT(movingCycles(arm.cycles(), sent), 100u);
     if (!topic)
     {
-      EXPECT_TRUE(replacer.waitForResult(ros::Duration(30.0)));
-      EXPECT_EQ(replacer.getState(), SimpleClientGoalState::SUCCEEDED);
+      EXPECT_TRUE(second->waitForResult(ros::Duration(30.0)));
+      EXPECT_EQ(second->getState(), SimpleClientGoalState::SUCCEEDED);
     }
     else
     {
