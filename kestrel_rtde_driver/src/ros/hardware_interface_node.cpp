@@ -148,7 +148,7 @@ void logShuttingDown()
 }
 
 /// The logger of the ROS client library, whose lines the shutdown request repeats.
-const char* const ROSCPP_LOGGER = ROSCONSOLE_NAME_PREFIX ".roscpp";
+const char* const ROSCPP_LOGGER = ROSCONSOLE_ROOT_LOGGER_NAME ".roscpp";
 
 /// The ROS shutdown request (rosnode kill, a node of the same name): roscpp's own handling, its two lines on its
 /// own logger and level included, with the node's last line after them, since the ROS client library shuts the
