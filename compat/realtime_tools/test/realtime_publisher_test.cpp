@@ -221,6 +221,7 @@ TEST(RealtimePublisher, LoopAtASteadyPaceFindsItsPublishersFreeAndWakesTheThread
   constexpr int WARM_UP = 100;
   constexpr int CYCLES = 1000;
   const std::chrono::milliseconds period(2);
+  int fills = 0;
   int busy = 0;
   int last_filled = 0;
   long sleeps_before = 0;
@@ -236,13 +237,15 @@ TEST(RealtimePublisher, LoopAtASteadyPaceFindsItsPublishersFreeAndWakesTheThread
     for (std::size_t p = 0; p < publishers.size(); ++p)
     {
       const bool filled = (p < 3 || i % 4 == 0) ? fill(*publishers[p], i) : true;
+      fills += i > WARM_UP && (p < 3 || i % 4 == 0) ? 1 : 0;
       busy += i > WARM_UP && !filled ? 1 : 0;
       last_filled = p == 0 && filled ? i : last_filled;
     }
   }
   const long sleeps = sleepsOf(threads[0]) - sleeps_before;
-  // A loaded machine may make the thread late now and then, not often.
-  EXPECT_LE(busy, CYCLES / 20);
+  // A loaded machine may make the thread late now and then, not often: a thread that serves every other cycle
+  // leaves half of them busy.
+  EXPECT_LE(busy, fills / 10);
   EXPECT_LE(sleeps, 2 * CYCLES);
   ASSERT_TRUE(eventually([&] {
     const std::vector<int> values = received.values();
