@@ -1,7 +1,7 @@
 #ifndef KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 #define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 
-#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/kestrel/robot_driver.h>
 #include <kestrel_rtde_driver/ros/cycle_publisher.h>
 #include <kestrel_rtde_driver/ros/cycle_topic.h>
 #include <kestrel_rtde_driver/ros/driver_factory.h>
@@ -145,7 +145,7 @@ protected:
   void commandCallback(const std_msgs::StringConstPtr& msg);
 
   /// The connection to the robot.
-  std::unique_ptr<KestrelDriver> kestrel_driver_;
+  std::unique_ptr<RobotDriver> kestrel_driver_;
   /// The service "hand_back_control".
   ros::ServiceServer deactivate_srv_;
 
@@ -275,11 +275,11 @@ protected:
 protected:
   /// The driver for a callback thread, or null before init has built it and once the destructor runs. Real-time
   /// safe.
-  KestrelDriver* driverForCallbacks() const;
+  RobotDriver* driverForCallbacks() const;
 
   /// What kestrel_driver_ holds, for callbacks: they may run while init sets kestrel_driver_ and while the
   /// destructor resets it, so they read this, never the unique_ptr.
-  std::atomic<KestrelDriver*> callback_driver_;
+  std::atomic<RobotDriver*> callback_driver_;
 };
 }  // namespace kestrel_driver
 
