@@ -329,14 +329,21 @@ void HardwareInterface::sendCommand()
   // A program start that the controllers have not seen yet leaves their command stale until the next cycle's
   // restart: the robot gets a keep-alive instead of a jump towards the old target. A cycle without a usable sample
   // sends no new target either: the controllers computed it from stale data.
-  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_ && commandSendable())
+  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_)
   {
-    kestrel_driver_->writeJointCommand(joint_position_command_);
+    // The driver checks that every target fits a command frame and sends nothing when one does not; only then are
+    // the targets looked at here, to name the joint, and the robot gets a keep-alive instead.
+    if (kestrel_driver_->writeJointCommand(joint_position_command_))
+    {
+      unsendable_commands_.end();
+      return;
+    }
+    if (commandSendable())
+    {
+      return;
+    }
   }
-  else
-  {
-    kestrel_driver_->writeKeepalive();
-  }
+  kestrel_driver_->writeKeepalive();
 }
 
 bool HardwareInterface::commandSendable()

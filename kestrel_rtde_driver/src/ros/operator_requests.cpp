@@ -6,8 +6,8 @@ namespace kestrel_driver
 {
 bool requestSpeedSlider(RobotDriver* const driver, const double fraction)
 {
-  // Written so that a NaN fails the test.
-  return fraction >= 0.01 && fraction <= 1.0 && driver != nullptr && driver->getRTDEWriter().sendSpeedSlider(fraction);
+  // The node's own lower bound; the writer refuses what is no fraction (above 1), and a NaN fails here already.
+  return fraction >= 0.01 && driver != nullptr && driver->getRTDEWriter().sendSpeedSlider(fraction);
 }
 
 bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)

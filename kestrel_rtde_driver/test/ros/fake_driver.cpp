@@ -79,6 +79,11 @@ rtde_interface::RTDEWriter::Impl& FakeDriver::Writer::unused()
 
 bool FakeDriver::Writer::sendSpeedSlider(double speed_slider_fraction)
 {
+  // Refused unsent, as by the library's writer, when it is no fraction 0 to 1.
+  if (!(speed_slider_fraction >= 0.0 && speed_slider_fraction <= 1.0))
+  {
+    return false;
+  }
   return recordSend(script_, "sendSpeedSlider", speed_slider_fraction);
 }
 

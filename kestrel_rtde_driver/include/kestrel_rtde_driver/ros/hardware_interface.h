@@ -132,7 +132,7 @@ protected:
   /// Tells the robot status what this cycle's read learnt of the program and the robot. Real-time safe.
   void updateRobotStatus(bool sample_arrived);
   /// True when every joint command fits a command frame; one ERROR when a run of unsendable commands starts.
-  /// Real-time safe.
+  /// Asked only after the driver refused a command. Real-time safe.
   bool commandSendable();
 
   /// "hand_back_control": stops sending commands until the robot program starts again. Not real-time safe.
