@@ -440,7 +440,9 @@ void HardwareInterface::handleRobotProgramState(bool program_running)
 
 bool HardwareInterface::shouldResetControllers()
 {
-  if (controller_reset_necessary_ && controller_reset_allowed_)
+  // The program may connect before the first sample of a new connection is read: a restart then would hold the
+  // joint positions of before the connection was lost, and drive a rebooted arm back there.
+  if (controller_reset_necessary_ && controller_reset_allowed_ && sample_usable_)
   {
     controller_reset_necessary_ = false;
     return true;

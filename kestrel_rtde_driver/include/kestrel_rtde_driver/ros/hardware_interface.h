@@ -92,7 +92,9 @@ public:
   bool isRobotProgramRunning() const;
   /// The driver's report that the robot program started (true) or stopped (false). Not real-time safe: publishes.
   void handleRobotProgramState(bool program_running);
-  /// True once after each start of the robot program: the controllers must be restarted. Real-time safe.
+  /// True once after each start of the robot program: the controllers must be restarted. Only in a cycle with a
+  /// usable sample, so that they restart from where the arm is, not from where it was before a reboot. Real-time
+  /// safe.
   bool shouldResetControllers();
 
 protected:
