@@ -249,6 +249,10 @@ TEST(ProgramState, EachStartResetsTheControllersOnceAndEveryReportIsPublished)
   c.hw.handleRobotProgramState(true);
   c.hw.handleRobotProgramState(true);
   EXPECT_TRUE(c.hw.isRobotProgramRunning());
+  // The restart waits for a usable sample, so that the controllers start from where the arm is now.
+  EXPECT_FALSE(c.hw.shouldResetControllers());
+  c.script.samples.push_back(kestrel_driver::fullSample());
+  c.hw.read(ros::Time(1.0), ros::Duration(0.002));
   EXPECT_TRUE(c.hw.shouldResetControllers());
   EXPECT_FALSE(c.hw.shouldResetControllers());
 
