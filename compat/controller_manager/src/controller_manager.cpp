@@ -396,7 +396,7 @@ bool ControllerManager::reloadControllerLibraries(bool force_kill)
       running_names.push_back(loaded.info.name);
     }
   }
-  if (!switchLocked({}, running_names, SwitchRequest::STRICT, false, 0.0))
+  if (!running_names.empty() && !switchLocked({}, running_names, SwitchRequest::STRICT, false, 0.0))
   {
     ROS_ERROR("Could not reload the controller libraries: the running controllers could not be stopped.");
     return false;
