@@ -1,4 +1,5 @@
 #include <kestrel_rtde_driver/comm/socket_address.h>
+#include <kestrel_rtde_driver/kestrel/calibration_check.h>
 #include <kestrel_rtde_driver/kestrel/command_channel.h>
 #include <kestrel_rtde_driver/kestrel/control_program.h>
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
@@ -44,8 +45,10 @@ class KestrelDriver::Impl
 public:
   Impl(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
        const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
-       std::unique_ptr<ToolCommSetup> tool_comm_setup, std::vector<rtde_interface::RequiredField> required_outputs)
-    : script_file_(script_file)
+       std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum,
+       std::vector<rtde_interface::RequiredField> required_outputs)
+    : calibration_(calibration_checksum, robot_ip)
+    , script_file_(script_file)
     , script_template_(readScriptTemplate(script_file))
     , recipes_{ rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file),
                 std::move(required_outputs) }
@@ -65,12 +68,16 @@ public:
                                      rtde_.robotAddress().host() + " runs " + std::to_string(version.major),
                                  TOOL_COMM_MAJOR_VERSION, version.major);
     }
+    calibration_.check(rtde_.calibrationChecksum());
     script_sender_.deliver(controlProgram());
     ROS_INFO("Sent the control program; it connects back to %s:%u", rtde_.localAddress().host().c_str(),
              command_.port());
     rtde_.setConnectionEvents(
         { [this] { program_went_with_connection_ = command_.programRanWithin(PROGRAM_LOSS_WINDOW); },
-          [this] { restoreProgram(); } });
+          [this] {
+            calibration_.check(rtde_.calibrationChecksum());
+            restoreProgram();
+          } });
   }
 
   ~Impl()
@@ -107,6 +114,7 @@ public:
     }
   }
 
+  CalibrationCheck calibration_;
   const std::string script_file_;
   const std::string script_template_;
   const rtde_interface::Recipes recipes_;
@@ -126,19 +134,10 @@ KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& scr
                              std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum,
                              std::vector<rtde_interface::RequiredField> required_outputs)
   : impl_(std::make_unique<Impl>(robot_ip, script_file, output_recipe_file, input_recipe_file,
-                                 std::move(handle_program_state), std::move(tool_comm_setup),
+                                 std::move(handle_program_state), std::move(tool_comm_setup), calibration_checksum,
                                  std::move(required_outputs)))
   , control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
 {
-  // Nothing on the robot's channels reports its calibration, so the checksum can only be noted.
-  if (calibration_checksum.empty())
-  {
-    ROS_INFO("No calibration checksum given");
-  }
-  else
-  {
-    ROS_INFO("Calibration checksum: %s", calibration_checksum.c_str());
-  }
 }
 
 KestrelDriver::KestrelDriver(const uint32_t control_frequency) : control_frequency_(control_frequency)
@@ -190,5 +189,15 @@ ProgramStop KestrelDriver::getProgramStop() const
 bool KestrelDriver::isRobotUnreachable() const
 {
   return impl_->rtde_.robotUnreachable();
+}
+
+CalibrationMatch KestrelDriver::getCalibrationMatch() const
+{
+  return impl_->calibration_.outcome();
+}
+
+std::string KestrelDriver::getRobotCalibrationChecksum() const
+{
+  return impl_->calibration_.robotChecksum();
 }
 }  // namespace kestrel_driver

@@ -169,6 +169,16 @@ bool FakeDriver::isRobotUnreachable() const
   return script_.robot_unreachable;
 }
 
+CalibrationMatch FakeDriver::getCalibrationMatch() const
+{
+  return script_.calibration_match;
+}
+
+std::string FakeDriver::getRobotCalibrationChecksum() const
+{
+  return script_.robot_calibration_checksum;
+}
+
 DriverFactory fakeDriverFactory(DriverScript& script)
 {
   return [&script](DriverArguments arguments) -> std::unique_ptr<KestrelDriver> {

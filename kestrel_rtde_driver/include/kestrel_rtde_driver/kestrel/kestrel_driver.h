@@ -2,6 +2,7 @@
 #define KESTREL_RTDE_DRIVER_KESTREL_KESTREL_DRIVER_H
 
 #include <kestrel_rtde_driver/exceptions.h>
+#include <kestrel_rtde_driver/kestrel/calibration_check.h>
 #include <kestrel_rtde_driver/kestrel/joint_command_range.h>
 #include <kestrel_rtde_driver/kestrel/program_stop.h>
 #include <kestrel_rtde_driver/kestrel/tool_communication.h>
@@ -28,7 +29,9 @@ public:
   /// destructor has returned. required_outputs are the output fields that the caller reads from every sample:
   /// the robot's answer to the output recipe must declare each of them with its type, at start and on every
   /// reconnection. When the robot comes back after a lost connection while the control program ran, the
-  /// driver sends the program again. Not real-time safe: reads files, connects and waits for the robot.
+  /// driver sends the program again. The robot's calibration checksum is read and compared with
+  /// calibration_checksum at start and on every reconnection (CalibrationCheck logs the outcome); a mismatch
+  /// stops nothing. Not real-time safe: reads files, connects and waits for the robot.
   KestrelDriver(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
                 const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
                 std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum = "",
@@ -78,6 +81,11 @@ public:
   /// True when the RTDE connection is down and an attempt to bring it back has failed: the robot is gone.
   /// Real-time safe.
   virtual bool isRobotUnreachable() const;
+  /// How the robot's calibration compared with calibration_checksum at the last reading (at start, then on each
+  /// reconnection). Real-time safe.
+  virtual CalibrationMatch getCalibrationMatch() const;
+  /// The calibration checksum that the robot reported at the last reading. Not real-time safe.
+  virtual std::string getRobotCalibrationChecksum() const;
 
 protected:
   /// For stand-ins that override every operation: no connection, nothing behind the operations of this class.
