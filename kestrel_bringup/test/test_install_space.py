@@ -67,7 +67,7 @@ class InstallSpaceTest(RosTestCase):
 
     def test_the_environment_knows_the_packages_from_the_install_space_only(self):
         for package in ('kestrel_bringup', 'kestrel_rtde_driver', 'kestrel_robot_sim', 'kestrel_controllers',
-                        'kestrel_rtde_msgs'):
+                        'kestrel_rtde_msgs', 'kestrel_description'):
             with self.subTest(package):
                 self.assertEqual(self.run_tool('rospack', 'find', package).strip(),
                                  os.path.join(self.prefix, 'share', package))

@@ -70,7 +70,7 @@ class BringupLaunchTest(unittest.TestCase):
 
     def test_the_nominal_kinematics_give_no_checksum_and_the_description_follows_the_file(self):
         # No checksum: the node says that the description may not match the robot.
-        self.assertNotIn('kinematics/hash', node_params())
+        self.assertEqual(node_params()['kinematics/hash'], '')
         nominal = ET.fromstring(params()['/robot_description'])
         calibrated = ET.fromstring(params('kinematics_config:=' + self.calibration_file())['/robot_description'])
         origin = "joint[@name='joint_1']/origin"

@@ -1,7 +1,7 @@
 """The arm's kinematics file: the Denavit-Hartenberg parameters of one robot and the checksum it reports.
 
-The file is YAML with one mapping "kinematics": "hash" (the robot's calibration checksum, left out for the
-nominal model, which is no robot's) and "d", "a", "alpha", "theta_offset", each a list of six numbers on one line,
+The file is YAML with one mapping "kinematics": "hash" (the robot's calibration checksum, empty for the nominal
+model, which is no robot's) and "d", "a", "alpha", "theta_offset", each a list of six numbers on one line,
 metres and radians, in joint order. The robot's DH angle of joint i is its position plus theta_offset[i].
 """
 import math
@@ -51,8 +51,8 @@ class Kinematics:
     def to_yaml(self, comment=''):
         lines = ['# ' + line if line else '#' for line in comment.splitlines()]
         lines.append('kinematics:')
-        if self.checksum:
-            lines.append('  hash: "%s"' % self.checksum)
+        # Always written: an empty one replaces the checksum of a file loaded before on the parameter server.
+        lines.append('  hash: "%s"' % (self.checksum or ''))
         for key in KEYS:
             lines.append('  %s: [%s]' % (key, ', '.join(repr(v) for v in self.values[key])))
         return '\n'.join(lines) + '\n'
