@@ -4,6 +4,7 @@ into the description, checked by the node; base -> tool0 of robot_state_publishe
 base -> tool0_controller with that file and with the nominal one."""
 import math
 import os
+import re
 import subprocess
 import unittest
 
@@ -59,24 +60,21 @@ class CalibrationTest(RosTestCase):
         super().tearDownClass()
 
     def bring_up(self, kinematics_file, name):
-        """The node against the robot with this kinematics file, until the test ends; its calibration lines on
-        /rosout so far (the level's name and the text) once there is one."""
-        import rospy
-        from rosgraph_msgs.msg import Log
-        lines = []
-        levels = {Log.DEBUG: 'DEBUG', Log.INFO: 'INFO', Log.WARN: 'WARN', Log.ERROR: 'ERROR', Log.FATAL: 'FATAL'}
-
-        def take(message):
-            if message.name == '/kestrel_hardware_interface' and 'calibration checksum' in message.msg:
-                lines.append((levels[message.level], message.msg))
-        subscriber = rospy.Subscriber('/rosout', Log, take, queue_size=100)
-        self.addCleanup(subscriber.unregister)
+        """The node against the robot with this kinematics file, until the test ends; once it has logged a
+        calibration line; and what gives its calibration lines so far (the level and the text)."""
+        # The node's INFO lines go to its standard output, which is a file here: line by line, please.
+        env = dict(self.env, ROSCONSOLE_STDOUT_LINE_BUFFERED='1')
         launch = session.Child(name, ['roslaunch', 'kestrel_rtde_driver', 'kestrel_bringup.launch',
                                       'robot_ip:=' + self.robot, 'kinematics_config:=' + kinematics_file,
-                                      'use_dashboard_client:=false'], self.env, self.log_dir)
+                                      'use_dashboard_client:=false'], env, self.log_dir)
         self.addCleanup(launch.stop)
+
+        def lines():
+            found = re.findall(r'\[ *(INFO|WARN|ERROR)\] \[[0-9.]+\]: (.*calibration checksum.*?)(?:\x1b\[0m)?$',
+                               launch.output(), re.MULTILINE)
+            return found
         try:
-            session.wait_for(lambda: lines or not launch.running(), 60, 'the node to read the calibration')
+            session.wait_for(lambda: lines() or not launch.running(), 60, 'the node to read the calibration')
         except TimeoutError:
             self.fail('no calibration line from the node:\n' + launch.output())
         self.assertTrue(launch.running(), launch.output())
@@ -125,7 +123,7 @@ class CalibrationTest(RosTestCase):
     def test_with_the_robots_file_the_description_is_the_robot_and_the_check_passes(self):
         kin = kinematics.load(self.calibrated_file)
         launch, lines = self.bring_up(self.calibrated_file, 'calibrated')
-        self.assertEqual(lines, [('INFO', "The robot's calibration checksum %s matches the description's "
+        self.assertEqual(lines(), [('INFO', "The robot's calibration checksum %s matches the description's "
                                           "(kinematics/hash)" % kin.checksum)])
         self.stop_program()
         for q in POSITIONS:
@@ -139,9 +137,9 @@ class CalibrationTest(RosTestCase):
         robot_kin = kinematics.load(self.calibrated_file)
         nominal = os.path.join(session.package_dir('kestrel_description'), 'config', 'nominal_kinematics.yaml')
         launch, lines = self.bring_up(nominal, 'nominal')
-        self.assertEqual([level for level, _ in lines], ['INFO'])
+        self.assertEqual([level for level, _ in lines()], ['INFO'])
         self.assertIn('No calibration checksum given (kinematics/hash): the description may not match the robot',
-                      lines[0][1])
+                      lines()[0][1])
         self.stop_program()
         offsets = []
         for q in POSITIONS:
@@ -162,14 +160,14 @@ class CalibrationTest(RosTestCase):
         with open(other, 'w') as f:
             f.write(kinematics.Kinematics(kinematics.NOMINAL, '00000000deadbeef').to_yaml())
         launch, lines = self.bring_up(other, 'other')
-        self.assertEqual([level for level, _ in lines], ['ERROR'])
+        self.assertEqual([level for level, _ in lines()], ['ERROR'])
         self.assertIn('reports calibration checksum %s, but the description was made for 00000000deadbeef'
-                      % robot_kin.checksum, lines[0][1])
+                      % robot_kin.checksum, lines()[0][1])
         self.assertIn('rosrun kestrel_rtde_driver read_calibration --robot_ip %s --output ' % self.robot,
-                      lines[0][1])
+                      lines()[0][1])
         session.wait_for(lambda: self.echo('/kestrel_hardware_interface/robot_program_running')['data'], 30,
                          'the program to run in spite of the mismatch')
-        self.assertEqual(len(lines), 1)
+        self.assertEqual(len(lines()), 1)
         self.assertTrue(launch.running())
 
 
