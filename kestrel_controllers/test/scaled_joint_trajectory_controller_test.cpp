@@ -6,11 +6,13 @@
 #include <control_msgs/FollowJointTrajectoryAction.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using actionlib::SimpleClientGoalState;
 using control_msgs::FollowJointTrajectoryGoal;
@@ -55,6 +57,21 @@ FollowJointTrajectoryGoal bentGoal()
     p.time_from_start = ros::Duration(w.first);
     p.positions = w.second;
     goal.trajectory.points.push_back(p);
+  }
+  return goal;
+}
+
+/// A goal of `points` waypoints that turns the shoulder by 0.26 rad in 10 s: one that takes a while to check.
+FollowJointTrajectoryGoal largeGoal(std::size_t points)
+{
+  FollowJointTrajectoryGoal goal;
+  goal.trajectory.joint_names = joints;
+  goal.trajectory.points.resize(points);
+  for (std::size_t i = 0; i < points; ++i)
+  {
+    const double share = static_cast<double>(i + 1) / points;
+    goal.trajectory.points[i].time_from_start = ros::Duration(10.0 * share);
+    goal.trajectory.points[i].positions = { 0.26 * share, 0.0, 0.0 };
   }
   return goal;
 }
@@ -361,6 +378,47 @@ TEST_F(ControllerTest, RobotStoppingAbortsTheGoalNamingTheCauseAndGoalsAreRefuse
   }
 }
 
+TEST_F(ControllerTest, StopEndsAGoalWhereverItsCheckIsAndTheNextStartNeverRunsIt)
+{
+  // The stop lands before the goal arrives, while it is checked, between the check and the hand-over to the
+  // loop, or after the loop took it; in every case the goal ends at once and the arm never moves after the start.
+  const FollowJointTrajectoryGoal goal = largeGoal(50000);
+  for (const int delay_ms : { 0, 2, 5, 10, 15, 20, 30, 45, 80 })
+  {
+    SCOPED_TRACE("stop " + std::to_string(delay_ms) + " ms after the goal was sent");
+    client->sendGoal(goal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    arm.stop();
+    const ros::WallTime stopped_at = ros::WallTime::now();
+    ASSERT_TRUE(client->waitForResult(ros::Duration(5.0)));
+    EXPECT_LE((ros::WallTime::now() - stopped_at).toSec(), 0.5);
+    const SimpleClientGoalState state = client->getState();
+    const std::string& why = client->getResult()->error_string;
+    if (state == SimpleClientGoalState::REJECTED)
+    {
+      EXPECT_EQ(why, "The controller is not running.");
+    }
+    else
+    {
+      EXPECT_TRUE(state == SimpleClientGoalState::PREEMPTED || state == SimpleClientGoalState::ABORTED)
+          << state.toString();
+      EXPECT_NE(why.find("The controller was stopped"), std::string::npos) << why;
+    }
+
+    const std::vector<double> at = arm.position();
+    const std::size_t started = arm.start();
+    ASSERT_TRUE(arm.waitForCycles(250));
+    for (const SimulatedArm::Cycle& c : cyclesFrom(started))
+    {
+      ASSERT_EQ(c.position, at);
+    }
+  }
+  arm.stop();
+  execute(bentGoal(), 5.0);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+  EXPECT_EQ(client->getResult()->error_string, "The controller is not running.");
+}
+
 TEST_F(ControllerTest, GoalDoesNotSucceedWhenTheArmReachesItsEndWhileTheProgramIsStopped)
 {
   client->sendGoal(bentGoal());
@@ -481,8 +539,8 @@ TEST(ControllerWithoutRobotStatus, TakesGoalsAndFinishesThemAsWhileTheProgramRun
 {
   ros::NodeHandle nh("/without_status");
   nh.setParam("joints", joints);
+  kestrel_controllers::ScaledJointTrajectoryController controller;  // outlives the arm's loop
   SimulatedArm arm(joints, false);
-  kestrel_controllers::ScaledJointTrajectoryController controller;
   controller_interface::ControllerBase::ClaimedResources claims;
   ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, nh, nh, claims));
   arm.run(controller);

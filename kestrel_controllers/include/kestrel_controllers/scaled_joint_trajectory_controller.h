@@ -40,8 +40,11 @@ public:
   /// not carry commands out, ends the goal and holds the measured positions instead. A cycle whose measured state
   /// is not finite advances nothing and keeps the command. Real-time safe.
   void update(const ros::Time& time, const ros::Duration& period) override;
-  /// Ends any goal, which can no longer be reached. Real-time safe.
+  /// Ends every goal it follows or has accepted, which can no longer be reached; goals checked before a stop never
+  /// run after the next start. Real-time safe.
   void stopping(const ros::Time& time) override;
+  /// As `stopping`. Real-time safe.
+  void aborting(const ros::Time& time) override;
 
 private:
   /// Why trajectories cannot be taken now (the controller or the robot program does not run); empty when they can.

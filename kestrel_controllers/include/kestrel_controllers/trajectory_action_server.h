@@ -51,7 +51,8 @@ private:
   void onGoal(GoalHandle handle);
   /// Asks the loop to cancel a goal, or takes it back if it has not started.
   void onCancel(GoalHandle handle);
-  /// Sends feedback for the goals still running and results for the others.
+  /// Ends goals left waiting from before a stop, sends feedback for the goals still running and results for the
+  /// others.
   void monitor();
   /// Sends the result of a decided goal.
   void report(GoalHandle& handle, const GoalStatus& status) const;
