@@ -93,7 +93,7 @@ bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros
       robot_status_ ? robot_status_->getCommandLimit() : std::numeric_limits<double>::infinity();
   const std::size_t n = joints_.size();
   validator_ = std::make_unique<GoalValidator>(parameters.joints, parameters.tolerances, command_limit,
-                                               std::move(joint_limits));
+                                               std::move(joint_limits), parameters.max_trajectory_points);
   follower_ = std::make_unique<TrajectoryFollower>(n, parameters.stop_trajectory_duration);
   actual_ = TrajectoryPoint(n);
 

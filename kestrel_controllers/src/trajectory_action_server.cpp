@@ -106,6 +106,8 @@ void TrajectoryActionServer::monitor()
   {
     report(goal.handle, *goal.status);
   }
+  decided.clear();
+  trimmer_.update();
   if (running.empty())
   {
     return;

@@ -8,11 +8,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 using actionlib::SimpleClientGoalState;
 using control_msgs::FollowJointTrajectoryGoal;
@@ -129,6 +132,7 @@ protected:
     }
     nh.setParam("stop_trajectory_duration", 0.3);
     nh.setParam("action_monitor_rate", 50.0);
+    nh.setParam("follow_joint_trajectory/status_list_timeout", 1.0);
     ros::NodeHandle root(ns + "/robot");
     root.setParam("robot_description", robot_description);
     arm.status().setCommandLimit(command_limit);
@@ -417,6 +421,50 @@ TEST_F(ControllerTest, StopEndsAGoalWhereverItsCheckIsAndTheNextStartNeverRunsIt
   execute(bentGoal(), 5.0);
   EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
   EXPECT_EQ(client->getResult()->error_string, "The controller is not running.");
+}
+
+/// The resident size of this process in MB.
+double residentMegabytes()
+{
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0.0, resident = 0.0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE) / 1e6;
+}
+
+TEST_F(ControllerTest, TrajectoriesBeyondTheLimitAreRefusedAndTheMemoryOfFinishedGoalsIsGivenBack)
+{
+  execute(largeGoal(100001), 10.0);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+  EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::INVALID_GOAL);
+  EXPECT_EQ(client->getResult()->error_string,
+            "The trajectory has 100001 points, more than the 100000 that this controller takes.");
+
+  // Goals at the limit, each followed by the way back; the last small goals replace the large one in the
+  // follower, and actionlib drops the goals it has answered after its status list timeout (1 s here).
+  FollowJointTrajectoryGoal large = largeGoal(100000);
+  for (auto& p : large.trajectory.points)
+  {
+    p.time_from_start *= 0.1;
+  }
+  FollowJointTrajectoryGoal back = largeGoal(1);
+  back.trajectory.points[0].positions = { 0.0, 0.0, 0.0 };
+  back.trajectory.points[0].time_from_start = ros::Duration(0.5);
+  const auto run = [&](int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      execute(large, 20.0);
+      EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED) << client->getResult()->error_string;
+      execute(back, 20.0);
+    }
+    execute(back, 20.0);
+    ros::WallDuration(2.0).sleep();
+    return residentMegabytes();
+  };
+  const double before = residentMegabytes();
+  const double after_one = run(1);
+  const double after_many = run(4);
+  EXPECT_LE(after_many - before, 2.0 * std::max(after_one - before, 10.0));
 }
 
 TEST_F(ControllerTest, GoalDoesNotSucceedWhenTheArmReachesItsEndWhileTheProgramIsStopped)

@@ -3,6 +3,7 @@
 
 #include <kestrel_controllers/goal_status.h>
 #include <kestrel_controllers/goal_validation.h>
+#include <kestrel_controllers/heap_trimmer.h>
 #include <kestrel_controllers/state_snapshot.h>
 #include <kestrel_controllers/trajectory_follower.h>
 
@@ -65,6 +66,8 @@ private:
   const StateSnapshot& snapshot_;
   /// Why goals cannot be taken now; empty when they can.
   std::function<std::string()> refusal_;
+  /// Gives the memory of checked and finished goals back; used by `monitor` only.
+  HeapTrimmer trimmer_;
   /// Guards `goals_` (never held while calling into actionlib, which has its own lock).
   std::mutex mutex_;
   /// The goals not yet answered.
