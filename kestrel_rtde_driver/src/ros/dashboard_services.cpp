@@ -1,4 +1,5 @@
 #include <kestrel_rtde_driver/dashboard/dashboard_answers.h>
+#include <kestrel_rtde_driver/dashboard/log_text.h>
 #include <kestrel_rtde_driver/ros/dashboard_services.h>
 
 #include <utility>
@@ -68,19 +69,25 @@ DashboardServices::DashboardServices(ros::NodeHandle& nh, dashboard::DashboardCl
 dashboard::DashboardReply DashboardServices::send(const std::string& line, const bool is_command)
 {
   dashboard::DashboardReply reply = client_.request(line);
-  if (!is_command)
-  {
-    if (!reply.answered)
-    {
-      ROS_WARN("Dashboard: %s -> %s", line.c_str(), reply.text.c_str());
-    }
-    return reply;
-  }
-  if (reply.answered)
+  if (reply.answered && is_command)
   {
     answered_();
   }
-  ROS_INFO("Dashboard: %s -> %s", line.c_str(), reply.text.c_str());
+  if (!is_command && reply.answered)
+  {
+    return reply;
+  }
+  // The robot's answer is quoted; the client's own texts quote what they hold.
+  const std::string logged =
+      dashboard::quotedText(line) + " -> " + (reply.answered ? dashboard::quotedText(reply.text) : reply.text);
+  if (reply.answered)
+  {
+    ROS_INFO("Dashboard: %s", logged.c_str());
+  }
+  else
+  {
+    ROS_WARN("Dashboard: %s", logged.c_str());
+  }
   return reply;
 }
 
