@@ -64,6 +64,10 @@ class SilentDashboard:
             except OSError:
                 return
             self.connections.append(connection)
+            threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
+
+    def serve(self, connection):
+        """Handles one connection: here, never a word."""
 
     def close(self):
         self.server.close()
@@ -75,15 +79,6 @@ class ChattyDashboard(SilentDashboard):
     """A dashboard port that answers as the robot does, then sends one line too many a little later."""
 
     ANSWERS = {'stop': 'ok stopping', 'robotmode': 'ok 7 RUNNING', 'safetymode': 'ok 1 NORMAL'}
-
-    def accept(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            self.connections.append(connection)
-            threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
 
     def serve(self, connection):
         try:
