@@ -25,18 +25,13 @@ const TriggerCommand kTriggerCommands[] = {
   { "unlock_protective_stop", "unlock protective stop" },
 };
 
-/// The text of a reply that the robot gave but that does not read as expected.
-std::string unexpected(const dashboard::DashboardReply& reply)
-{
-  return reply.ok() ? "unexpected answer from the robot: " + reply.text : reply.text;
-}
-
-/// Fills a RobotMode or SafetyMode message from a mode answer; false, with why in answer, when it holds none.
+/// Fills a RobotMode or SafetyMode message from a mode answer, and answer with the reply's text; false when the
+/// reply holds no mode.
 template <class M>
 bool readMode(const dashboard::DashboardReply& reply, M& message, std::string& answer)
 {
   const auto mode = dashboard::parseMode(reply);
-  answer = mode ? reply.text : unexpected(reply);
+  answer = reply.text;
   if (mode)
   {
     message.mode = mode->number;
@@ -134,7 +129,7 @@ bool DashboardServices::getProgramState(kestrel_rtde_msgs::GetProgramState::Requ
   const dashboard::DashboardReply reply = send("programState", false);
   const auto state = dashboard::parseProgramState(reply);
   res.success = state.has_value();
-  res.answer = state ? reply.text : unexpected(reply);
+  res.answer = reply.text;
   if (state)
   {
     res.state = state->state;
@@ -148,7 +143,7 @@ bool DashboardServices::getLoadedProgram(kestrel_rtde_msgs::GetLoadedProgram::Re
 {
   const dashboard::DashboardReply reply = send("get loaded program", false);
   res.success = !reply.payload().empty();
-  res.answer = res.success ? reply.text : unexpected(reply);
+  res.answer = reply.text;
   res.program_name = reply.payload();
   return true;
 }
