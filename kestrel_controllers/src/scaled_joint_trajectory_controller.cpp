@@ -160,6 +160,11 @@ void ScaledJointTrajectoryController::aborting(const ros::Time& /*time*/)
   follower_->stop();
 }
 
+void ScaledJointTrajectoryController::waiting(const ros::Time& /*time*/)
+{
+  follower_->stop();
+}
+
 std::string ScaledJointTrajectoryController::refusal() const
 {
   if (!isRunning() || follower_->run() == ControllerRun::none)

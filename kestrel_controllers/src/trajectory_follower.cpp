@@ -49,6 +49,7 @@ void TrajectoryFollower::dropStale()
 
 void TrajectoryFollower::start()
 {
+  stop();  // a start while running restarts: the goals of the run before end as at a stop
   run_.start();
 }
 

@@ -312,6 +312,7 @@ TEST_F(FollowerTest, CommandCheckedBeforeAStopNeverTakesEffectNorDisplacesALater
     { "stopped", [this] { follower.stop(); } },
     { "stopped and started", [this] { follower.stop(), follower.start(); } },
     { "stopped and started twice", [this] { follower.stop(), follower.start(), follower.stop(), follower.start(); } },
+    { "started again while running", [this] { follower.start(); } },
   };
   for (const Case& c : cases)
   {

@@ -18,7 +18,7 @@ public:
   /// What `current` returns while the controller is stopped; never a run's number.
   static constexpr Id none = std::numeric_limits<Id>::max();
 
-  /// Begins a new run, unless one goes on.
+  /// Begins a new run; call `stop` first to end one that goes on.
   void start()
   {
     const Id state = state_.load();

@@ -42,7 +42,8 @@ public:
   /// and frees it. Not real-time safe.
   void dropStale();
 
-  /// Begins a new run after a stop; commands checked before it never take effect. Real-time safe.
+  /// Begins a new run, first ending one that goes on as `stop` does; commands checked before it never take effect.
+  /// Real-time safe.
   void start();
   /// Holds `position` from now on, leaving any goal as it is. If a position is not finite, there is nothing to
   /// command until the next cycle with a finite measurement, whose positions are held then. Real-time safe.
