@@ -110,11 +110,13 @@ void override(double value, double& tolerance)
 }  // namespace
 
 GoalValidator::GoalValidator(std::vector<std::string> joints, Tolerances defaults, double command_limit,
-                             std::vector<PositionLimits> joint_limits, bool allow_partial)
+                             std::vector<PositionLimits> joint_limits, std::size_t max_points,
+                             bool allow_partial)
   : joints_(std::move(joints))
   , defaults_(std::move(defaults))
   , command_limit_(command_limit)
   , joint_limits_(std::move(joint_limits))
+  , max_points_(max_points)
   , allow_partial_(allow_partial)
 {
 }
@@ -162,6 +164,13 @@ GoalCheck GoalValidator::mapJoints(const std::vector<std::string>& names, std::v
 GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const ros::Time& now,
                               TrajectoryCommand& command) const
 {
+  if (msg.points.size() > max_points_)
+  {
+    std::ostringstream why;
+    why << "The trajectory has " << msg.points.size() << " points, more than the " << max_points_
+        << " that this controller takes.";
+    return refuse(Result::INVALID_GOAL, why);
+  }
   std::vector<std::size_t> index;
   GoalCheck check = mapJoints(msg.joint_names, index);
   for (std::size_t i = 0; check && i < msg.points.size(); ++i)

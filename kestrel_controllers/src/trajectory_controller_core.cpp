@@ -84,7 +84,8 @@ bool TrajectoryControllerCore::init(ros::NodeHandle& root_nh, ros::NodeHandle& c
       robot_status_ ? robot_status_->getCommandLimit() : std::numeric_limits<double>::infinity();
   const std::size_t n = parameters_.joints.size();
   validator_ = std::make_unique<GoalValidator>(parameters_.joints, parameters_.tolerances, command_limit,
-                                               std::move(joint_limits), parameters_.allow_partial_joints_goal);
+                                               std::move(joint_limits), parameters_.max_trajectory_points,
+                                               parameters_.allow_partial_joints_goal);
   follower_ = std::make_unique<TrajectoryFollower>(n, parameters_.stop_trajectory_duration);
   actual_ = TrajectoryPoint(n);
   query_ = std::make_unique<StateQuery>(n);
@@ -119,6 +120,7 @@ TrajectoryPoint& TrajectoryControllerCore::actual()
 
 void TrajectoryControllerCore::starting(const ros::Time& /*time*/)
 {
+  follower_->start();
   follower_->hold(actual_.position);
   state_rate_.restart();
 }
@@ -152,7 +154,7 @@ const TrajectoryFollower& TrajectoryControllerCore::follower() const
 
 std::string TrajectoryControllerCore::refusal() const
 {
-  if (!running_())
+  if (!running_() || follower_->run() == ControllerRun::none)
   {
     return "The controller is not running.";
   }
@@ -162,13 +164,14 @@ std::string TrajectoryControllerCore::refusal() const
 
 void TrajectoryControllerCore::onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg)
 {
+  auto command = std::make_unique<TrajectoryCommand>();
+  command->run = follower_->run();  // before the state, as for goals
   const std::string refused = refusal();
   if (!refused.empty())
   {
     ROS_ERROR_STREAM("Ignoring a trajectory on 'command': " << refused);
     return;
   }
-  auto command = std::make_unique<TrajectoryCommand>();
   if (!msg->points.empty())
   {
     const GoalCheck check = validator_->read(*msg, ros::Time::now(), *command);

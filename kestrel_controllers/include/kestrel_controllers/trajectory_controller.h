@@ -25,7 +25,7 @@ public:
     return core_.configure(controller_nh) && joints_.claim(hw, core_.joints(), controller_nh) &&
            core_.init(root_nh, controller_nh, joints_.robotStatus(), [this] { return this->isRunning(); });
   }
-  /// Holds the measured positions. Real-time safe.
+  /// Holds the measured positions; a start while running ends its goals as `stopping` does. Real-time safe.
   void starting(const ros::Time& time) override
   {
     joints_.measure(core_.actual());
@@ -39,8 +39,19 @@ public:
     core_.update(time, period, joints_.scaling());
     joints_.command(core_.follower());
   }
-  /// Ends any goal. Real-time safe.
+  /// Ends every goal it follows or has accepted; goals checked before a stop never run after the next start.
+  /// Real-time safe.
   void stopping(const ros::Time& /*time*/) override
+  {
+    core_.stopping();
+  }
+  /// As `stopping`. Real-time safe.
+  void aborting(const ros::Time& /*time*/) override
+  {
+    core_.stopping();
+  }
+  /// As `stopping`: a waiting controller carries nothing out. Real-time safe.
+  void waiting(const ros::Time& /*time*/) override
   {
     core_.stopping();
   }

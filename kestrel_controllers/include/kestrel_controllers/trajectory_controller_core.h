@@ -47,14 +47,14 @@ public:
 
   /// The measured state of the joints, for the controller to fill before each call below. Real-time safe.
   TrajectoryPoint& actual();
-  /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile; while
-  /// they are not finite, it commands nothing. Real-time safe.
+  /// Begins a new run and holds the measured positions, also after the robot program restarted and the arm was
+  /// moved meanwhile; while they are not finite, it commands nothing. Real-time safe.
   void starting(const ros::Time& time);
   /// Advances the trajectory by the period times the speed `scaling`; while the robot does not carry commands out,
   /// ends the goal and holds the measured positions instead. Answers a waiting state query and publishes the state.
   /// Real-time safe.
   void update(const ros::Time& time, const ros::Duration& period, double scaling);
-  /// Ends any goal, which can no longer be reached. Real-time safe.
+  /// Ends every goal it follows or has accepted, which can no longer be reached. Real-time safe.
   void stopping();
   /// What to command after a loop call. Real-time safe.
   const TrajectoryFollower& follower() const;

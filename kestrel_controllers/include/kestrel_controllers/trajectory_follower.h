@@ -1,6 +1,7 @@
 #ifndef KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
 #define KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
 
+#include <kestrel_controllers/controller_run.h>
 #include <kestrel_controllers/realtime_handover.h>
 #include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/trajectory.h>
@@ -18,8 +19,9 @@ namespace kestrel_controllers
 /// Follows trajectory commands in the control loop. Its trajectory time advances by the period times the robot's
 /// speed scaling, so it stands still while the robot pauses and slows down with it; tolerances are checked in that
 /// time. A measured state that is not finite counts as no measurement: the time stands still, no goal is decided and
-/// such a position is never held. `hold`, `update`, `halt` and `stop` belong to the loop and allocate nothing;
-/// `submit` and `withdraw` may be called from any other thread.
+/// such a position is never held. A command takes effect only in the run of the controller it was checked in (see
+/// `run`): one from before a stop never does. `start`, `hold`, `update`, `halt` and `stop` belong to the loop and
+/// allocate nothing; `run`, `submit`, `withdraw` and `dropStale` may be called from any other thread.
 class TrajectoryFollower
 {
 public:
@@ -27,13 +29,24 @@ public:
   /// trajectory time, or hold the measured positions when it is zero. Not real-time safe.
   TrajectoryFollower(std::size_t joints, double stop_duration);
 
+  /// The run in which commands are checked now, for `TrajectoryCommand::run`; `ControllerRun::none` after a stop
+  /// until the next start. The follower begins in run 0. Real-time safe.
+  ControllerRun::Id run() const;
   /// Hands `command` to the loop; it takes effect at its start time, and the goal being followed counts as
   /// replaced from the next cycle on (its motion goes on until then). A command still waiting is dropped and its
-  /// goal counts as replaced. An empty trajectory stops where the arm is; its goal succeeds once it stands there. Not real-time safe (waits for the hand-over's lock, frees).
+  /// goal counts as replaced. When the run of `command` is over, it is dropped instead and its goal ends as
+  /// controller_stopped. An empty trajectory stops where the arm is; its goal succeeds once it stands there. Not
+  /// real-time safe (waits for the hand-over's lock, frees).
   void submit(std::unique_ptr<TrajectoryCommand> command);
   /// Takes back the command of `status` if it has not taken effect yet. Not real-time safe.
   std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
+  /// Ends the goal of a command still waiting from a run that is over (when the stop found the hand-over busy),
+  /// and frees it. Not real-time safe.
+  void dropStale();
 
+  /// Begins a new run, first ending one that goes on as `stop` does; commands checked before it never take effect.
+  /// Real-time safe.
+  void start();
   /// Holds `position` from now on, leaving any goal as it is. If a position is not finite, there is nothing to
   /// command until the next cycle with a finite measurement, whose positions are held then. Real-time safe.
   void hold(const std::vector<double>& position);
@@ -45,7 +58,8 @@ public:
   /// and one still waiting with that cause, drops a waiting trajectory, and holds the measured positions (a joint
   /// whose measurement is not finite keeps its command). Real-time safe.
   void halt(RobotStopCause cause, const TrajectoryPoint& actual);
-  /// Gives up the goal being followed and one still waiting, as the controller stops. Real-time safe.
+  /// Ends the run, and with it the goal being followed and one still waiting, as the controller stops. Real-time
+  /// safe.
   void stop();
 
   /// Writes into `out` (all quantities sized) the desired state `ahead` seconds (negative: ago) after the last
@@ -64,7 +78,8 @@ public:
   const TrajectoryPoint& error() const;
 
 private:
-  /// Makes the waiting command current and starts following it from the present state, `actual` measured.
+  /// Makes the waiting command current and starts following it from the present state, `actual` measured; one
+  /// from a run that is over ends its goal and stops instead.
   void begin(TrajectoryCommand& command, const TrajectoryPoint& actual);
   /// Comes to a stop within the stop duration, or holds the measured positions in `actual` when it is zero.
   void stopHere(const TrajectoryPoint& actual);
@@ -82,6 +97,8 @@ private:
   /// Checks the goal being followed against the error; true when it failed and the arm must stop.
   bool goalFailed();
 
+  /// Which run commands take effect in.
+  ControllerRun run_;
   /// Commands waiting to take effect.
   RealtimeHandover<TrajectoryCommand> handover_;
   /// The last command taken; kept until the next one so the loop never frees it.

@@ -178,6 +178,16 @@ bool FakeDriver::isRobotUnreachable() const
   return script_.robot_unreachable;
 }
 
+CalibrationMatch FakeDriver::getCalibrationMatch() const
+{
+  return script_.calibration_match;
+}
+
+std::string FakeDriver::getRobotCalibrationChecksum() const
+{
+  return script_.robot_calibration_checksum;
+}
+
 DriverFactory fakeDriverFactory(DriverScript& script)
 {
   return [&script](DriverSettings settings) -> std::unique_ptr<RobotDriver> {

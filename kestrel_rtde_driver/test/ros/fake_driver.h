@@ -31,6 +31,9 @@ struct DriverScript
   /// What getProgramStop and isRobotUnreachable report.
   ProgramStop program_stop = ProgramStop::NONE;
   bool robot_unreachable = false;
+  /// What getCalibrationMatch and getRobotCalibrationChecksum report.
+  CalibrationMatch calibration_match = CalibrationMatch::NOT_GIVEN;
+  std::string robot_calibration_checksum = "0123456789abcdef";
 
   /// The settings that the factory received last (the tool settings null when none).
   DriverSettings settings;
@@ -65,6 +68,8 @@ public:
   uint64_t getSkippedSamples() const override;
   ProgramStop getProgramStop() const override;
   bool isRobotUnreachable() const override;
+  CalibrationMatch getCalibrationMatch() const override;
+  std::string getRobotCalibrationChecksum() const override;
 
 private:
   /// A writer that records every operation instead of sending it.
