@@ -48,9 +48,10 @@ bool readParameters(const ros::NodeHandle& nh, TrajectoryControllerParameters& p
     ROS_ERROR_STREAM("Parameter '" << nh.resolveName("joints") << "' must list the joints to move, each once.");
     return false;
   }
-  if (nh.hasParam("allow_partial_joints_goal") && !nh.getParam("allow_partial_joints_goal", p.allow_partial_joints_goal))
+  const char* const partial = "allow_partial_joints_goal";
+  if (nh.hasParam(partial) && !nh.getParam(partial, p.allow_partial_joints_goal))
   {
-    ROS_ERROR_STREAM("Parameter '" << nh.resolveName("allow_partial_joints_goal") << "' must be true or false.");
+    ROS_ERROR_STREAM("Parameter '" << nh.resolveName(partial) << "' must be true or false.");
     return false;
   }
   double goal_velocity = 0.01;

@@ -109,13 +109,15 @@ TEST(GoalValidation, RefusesEachKindOfInvalidGoalAndSaysWhy)
        g.trajectory.points[0].time_from_start = ros::Duration(-1.0);
        g.trajectory.points[1].time_from_start = ros::Duration(-0.5);
      },
-      FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past: it ended 0.5 s before it arrived." },
+      FollowJointTrajectoryResult::INVALID_GOAL,
+      "The whole trajectory lies in the past: it ended 0.5 s before it arrived." },
     { [](auto& g) { g.trajectory.points[1].time_from_start = ros::Duration(0.5); },
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 1 at 0.5 s is not later than the point before it." },
     { [](auto& g) { g.trajectory.points[1].time_from_start = ros::Duration(0.2); },
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 1 at 0.2 s is not later than the point before it." },
     { [](auto& g) { g.trajectory.header.stamp = now - ros::Duration(3.0); },
-      FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past: it ended 2 s before it arrived." },
+      FollowJointTrajectoryResult::INVALID_GOAL,
+      "The whole trajectory lies in the past: it ended 2 s before it arrived." },
     { [](auto& g) { g.path_tolerance = { tolerance("q", 0.1, 0.0) }; }, FollowJointTrajectoryResult::INVALID_JOINTS,
       "The path tolerance names unknown joint 'q'." },
     { [nan](auto& g) { g.goal_tolerance = { tolerance("a", nan, 0.0) }; }, FollowJointTrajectoryResult::INVALID_GOAL,

@@ -352,16 +352,17 @@ TEST_F(ControllerTest, GoalsGetTheResultCodesMessagesAndMotionOfTheStockControll
     { "sizes do not match", [](auto& g) { g.trajectory.points[1].velocities = { 0.0 }; },
       SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "has 1 velocities for 3 joints",
       &start },
-    { "stamp so old that all has run", [](auto& g) { g.trajectory.header.stamp = ros::Time::now() - ros::Duration(5.0); },
-      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past",
-      &start },
+    { "stamp so old that all has run",
+      [](auto& g) { g.trajectory.header.stamp = ros::Time::now() - ros::Duration(5.0); },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL,
+      "The whole trajectory lies in the past", &start },
     { "no stamp, every point before the start",
       [](auto& g) {
         for (auto& p : g.trajectory.points)
           p.time_from_start -= ros::Duration(1.0);
       },
-      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past",
-      &start },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL,
+      "The whole trajectory lies in the past", &start },
   };
   for (const Case& c : cases)
   {

@@ -20,8 +20,8 @@
 #include <vector>
 
 /// A robot for tests: while its program runs, each joint goes to its command at up to 2 rad/s times the speed
-/// scaling, unless blocked. Its joints take that command on the scaled and on the plain position interface. A 500 Hz loop thread updates one controller, as a controller manager would, and records
-/// every cycle.
+/// scaling, unless blocked. Its joints take that command on the scaled and on the plain position interface. A
+/// 500 Hz loop thread updates one controller, as a controller manager would, and records every cycle.
 class SimulatedArm : public hardware_interface::RobotHW
 {
 public:
