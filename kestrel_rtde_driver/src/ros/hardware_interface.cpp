@@ -81,6 +81,8 @@ HardwareInterface::~HardwareInterface()
   // The driver's end reports the program's end from its own thread: that callback must not read kestrel_driver_
   // while reset writes it.
   callback_driver_ = nullptr;
+  command_sub_.shutdown();
+  scripts_.reset();
   kestrel_driver_.reset();
 }
 
@@ -173,7 +175,11 @@ void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle&
   io_pub_->unlock();
   tool_data_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>(robot_hw_nh, "tool_data", 1));
 
-  command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
+  // A burst of scripts waits in order, both in roscpp's queue and while it is sent.
+  const uint32_t script_queue = 256;
+  scripts_ = std::make_unique<ScriptQueue>(
+      [this](const std::string& script) { requestScript(driverForCallbacks(), script); }, script_queue);
+  command_sub_ = robot_hw_nh.subscribe("script_command", script_queue, &HardwareInterface::commandCallback, this);
   set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
   set_io_srv_ = robot_hw_nh.advertiseService("set_io", &HardwareInterface::setIO, this);
   deactivate_srv_ = robot_hw_nh.advertiseService("hand_back_control", &HardwareInterface::stopControl, this);
@@ -524,7 +530,7 @@ bool HardwareInterface::setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse
 
 void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
 {
-  requestScript(driverForCallbacks(), msg->data);
+  scripts_->push(msg->data);
 }
 
 RobotDriver* HardwareInterface::driverForCallbacks() const
