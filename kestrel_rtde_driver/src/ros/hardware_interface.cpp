@@ -14,10 +14,6 @@ namespace kestrel_driver
 {
 namespace
 {
-// The interface types that the controller manager reports for controllers that command joint positions.
-const char* const SCALED_POSITION_INTERFACE = "kestrel_controllers::ScaledPositionJointInterface";
-const char* const POSITION_INTERFACE = "hardware_interface::PositionJointInterface";
-
 constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
 constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
 
@@ -33,6 +29,7 @@ HardwareInterface::HardwareInterface() : HardwareInterface(connectDriver)
 
 HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   : joint_position_command_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , joint_velocity_command_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_positions_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_velocities_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_efforts_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
@@ -52,7 +49,7 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , speed_scaling_combined_(0.0)
   , joint_names_(6)
   , runtime_state_(static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::STOPPED))
-  , position_controller_running_(false)
+  , command_mode_(CommandMode::NONE)
   , pausing_state_(PausingState::RUNNING)
   , pausing_ramp_up_increment_(0.01)
   , robot_program_running_(false)
@@ -67,6 +64,8 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , missing_samples_("Samples from the robot are back", "cycles without one")
   , unusable_samples_("Samples from the robot are usable again", "unusable ones")
   , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead")
+  , unsendable_velocities_("Velocity commands are within the joint speed limit again",
+                           "cycles that sent a keep-alive instead")
   , driver_factory_(std::move(driver_factory))
   , speed_scaling_ramp_(pausing_state_, speed_scaling_combined_, pausing_ramp_up_increment_)
   , callback_driver_(nullptr)
@@ -156,6 +155,10 @@ void HardwareInterface::registerHandles(const HardwareConfiguration& config)
         hardware_interface::JointHandle(js_interface_.getHandle(name), &joint_position_command_[i]));
     spj_interface_.registerHandle(kestrel_controllers::ScaledJointHandle(
         js_interface_.getHandle(name), &joint_position_command_[i], &speed_scaling_combined_, &robot_status_));
+    vj_interface_.registerHandle(
+        hardware_interface::JointHandle(js_interface_.getHandle(name), &joint_velocity_command_[i]));
+    svj_interface_.registerHandle(kestrel_controllers::ScaledJointHandle(
+        js_interface_.getHandle(name), &joint_velocity_command_[i], &speed_scaling_combined_, &robot_status_));
   }
   speedsc_interface_.registerHandle(
       kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &speed_scaling_combined_));
@@ -165,6 +168,8 @@ void HardwareInterface::registerHandles(const HardwareConfiguration& config)
   registerInterface(&js_interface_);
   registerInterface(&spj_interface_);
   registerInterface(&pj_interface_);
+  registerInterface(&svj_interface_);
+  registerInterface(&vj_interface_);
   registerInterface(&speedsc_interface_);
   registerInterface(&fts_interface_);
 }
@@ -333,10 +338,16 @@ void HardwareInterface::sendCommand()
   }
   // A program start that the controllers have not seen yet leaves their command stale until the next cycle's
   // restart: the robot gets a keep-alive instead of a jump towards the old target. A cycle without a usable sample
-  // sends no new target either: the controllers computed it from stale data.
-  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_ && commandSendable())
+  // sends no new command either: the controllers computed it from stale data. A keep-alive also brakes joints
+  // that follow velocities.
+  const bool current = !controller_reset_necessary_ && sample_usable_;
+  if (command_mode_ == CommandMode::POSITION && current && commandSendable())
   {
     kestrel_driver_->writeJointCommand(joint_position_command_);
+  }
+  else if (command_mode_ == CommandMode::VELOCITY && current && velocitiesSendable())
+  {
+    kestrel_driver_->writeJointVelocities(joint_velocity_command_);
   }
   else
   {
@@ -361,6 +372,51 @@ bool HardwareInterface::commandSendable()
   }
   unsendable_commands_.end();
   return true;
+}
+
+bool HardwareInterface::velocitiesSendable()
+{
+  for (size_t i = 0; i < joint_velocity_command_.size(); ++i)
+  {
+    if (!withinJointSpeedLimit(joint_velocity_command_[i]))
+    {
+      if (unsendable_velocities_.count())
+      {
+        ROS_ERROR("The velocity command %g rad/s for joint '%s' is not a number within the joint speed limit of "
+                  "%g rad/s: the robot gets keep-alives instead and brakes until the commands are within it again",
+                  joint_velocity_command_[i], joint_names_[i].c_str(), JOINT_SPEED_LIMIT);
+      }
+      return false;
+    }
+  }
+  unsendable_velocities_.end();
+  return true;
+}
+
+bool HardwareInterface::checkForConflict(const std::list<hardware_interface::ControllerInfo>& info) const
+{
+  bool conflict = RobotHW::checkForConflict(info);
+  const hardware_interface::ControllerInfo* position = nullptr;
+  const hardware_interface::ControllerInfo* velocity = nullptr;
+  for (const auto& controller : info)
+  {
+    position = position == nullptr && claimsCommandMode(controller, CommandMode::POSITION) ? &controller : position;
+    velocity = velocity == nullptr && claimsCommandMode(controller, CommandMode::VELOCITY) ? &controller : velocity;
+  }
+  if (position != nullptr && position == velocity)
+  {
+    ROS_ERROR_STREAM("The controller '" << position->name << "' commands joint positions and velocities: the robot "
+                                                             "follows either positions or velocities.");
+    conflict = true;
+  }
+  else if (position != nullptr && velocity != nullptr)
+  {
+    ROS_ERROR_STREAM("The controllers '" << position->name << "' (joint positions) and '" << velocity->name
+                                         << "' (joint velocities) cannot run together: the robot follows either "
+                                            "positions or velocities. Stop one of them in the same switch.");
+    conflict = true;
+  }
+  return conflict;
 }
 
 bool HardwareInterface::prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
@@ -390,18 +446,25 @@ void HardwareInterface::doSwitch(const std::list<hardware_interface::ControllerI
   for (const auto& controller : stop_list)
   {
     position_controllers_.erase(controller.name);
+    velocity_controllers_.erase(controller.name);
   }
   for (const auto& controller : start_list)
   {
-    for (const auto& resource : controller.claimed_resources)
+    // The new controller takes over from where the arm is and how it moves: no jump towards an old command.
+    if (claimsCommandMode(controller, CommandMode::POSITION))
     {
-      if (resource.hardware_interface == SCALED_POSITION_INTERFACE || resource.hardware_interface == POSITION_INTERFACE)
-      {
-        position_controllers_.insert(controller.name);
-      }
+      position_controllers_.insert(controller.name);
+      joint_position_command_ = joint_positions_;
+    }
+    if (claimsCommandMode(controller, CommandMode::VELOCITY))
+    {
+      velocity_controllers_.insert(controller.name);
+      joint_velocity_command_ = {};
     }
   }
-  position_controller_running_ = !position_controllers_.empty();
+  command_mode_ = !position_controllers_.empty() ? CommandMode::POSITION :
+                  !velocity_controllers_.empty() ? CommandMode::VELOCITY :
+                                                   CommandMode::NONE;
 }
 
 uint32_t HardwareInterface::getControlFrequency() const
@@ -441,6 +504,8 @@ bool HardwareInterface::shouldResetControllers()
   if (controller_reset_necessary_ && controller_reset_allowed_)
   {
     controller_reset_necessary_ = false;
+    // The restarted velocity controllers start from standstill, whatever they commanded before the stop.
+    joint_velocity_command_ = {};
     return true;
   }
   return false;
