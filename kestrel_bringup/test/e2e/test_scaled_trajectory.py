@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The scaled trajectory controller on the simulated robot, driven with actionlib's Python client as a user would.
+"""A scaled trajectory controller on the simulated robot, driven with actionlib's Python client as a user would: the
+position form, or the velocity form with the same goal rules.
 
-Argument: the simulated robot's address (its dashboard is on port 41012).
+Argument: the simulated robot's address (its dashboard is on port 41012). Private parameter ~controller: the
+controller under test (default scaled_pos_joint_traj_controller).
 """
 import sys
 import threading
@@ -18,7 +20,8 @@ from kestrel_rtde_driver.session import Dashboard, wait_for
 from std_msgs.msg import Bool
 from trajectory_msgs.msg import JointTrajectoryPoint
 
-CONTROLLER = '/scaled_pos_joint_traj_controller'
+# The controller under test, from ~controller once the node is up.
+CONTROLLER = None
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
 PAUSED = 4
 HOME = numpy.array([0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0])
@@ -87,6 +90,8 @@ class ScaledTrajectory(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         rospy.init_node('scaled_trajectory_test')
+        global CONTROLLER
+        CONTROLLER = '/' + rospy.get_param('~controller', 'scaled_pos_joint_traj_controller')
         cls.dashboard = Dashboard.when_up(sys.argv[1])
         cls.client = actionlib.SimpleActionClient(CONTROLLER + '/follow_joint_trajectory', FollowJointTrajectoryAction)
         if not cls.client.wait_for_server(rospy.Duration(60)):
