@@ -70,12 +70,13 @@ GoalCheck checkPoint(const trajectory_msgs::JointTrajectoryPoint& point, std::si
   return GoalCheck();
 }
 
-/// `point` at `time` in the controller's joint order, where the message's joint k is joint `index[k]`.
+/// `point` at `time` in the controller's joint order for `joints` joints, where the message's joint k is joint
+/// `index[k]`; joints the message leaves out get zeros.
 TrajectoryPoint reordered(const trajectory_msgs::JointTrajectoryPoint& point, const std::vector<std::size_t>& index,
-                          double time)
+                          std::size_t joints, double time)
 {
-  const auto place = [&index](const std::vector<double>& from, std::vector<double>& to) {
-    to.resize(from.size());  // all joints or, for velocities and accelerations, none
+  const auto place = [&index, joints](const std::vector<double>& from, std::vector<double>& to) {
+    to.assign(from.empty() ? 0 : joints, 0.0);  // all joints or, for velocities and accelerations, none
     for (std::size_t k = 0; k < from.size(); ++k)
     {
       to[index[k]] = from[k];
@@ -89,6 +90,15 @@ TrajectoryPoint reordered(const trajectory_msgs::JointTrajectoryPoint& point, co
   return p;
 }
 
+/// The whole turns that go no further than `room` rad (may be infinite): upwards the most turns up to it, else
+/// the fewest down to it.
+int turnsWithin(double room, bool upwards)
+{
+  const double turns = room / (2.0 * M_PI);
+  const double bound = 1e6;  // unlimited in practice, and it fits an int
+  return static_cast<int>(std::clamp(upwards ? std::floor(turns) : std::ceil(turns), -bound, bound));
+}
+
 /// Applies a tolerance of a goal over the default: positive replaces it, negative turns the check off.
 void override(double value, double& tolerance)
 {
@@ -100,11 +110,12 @@ void override(double value, double& tolerance)
 }  // namespace
 
 GoalValidator::GoalValidator(std::vector<std::string> joints, Tolerances defaults, double command_limit,
-                             std::vector<PositionLimits> joint_limits)
+                             std::vector<PositionLimits> joint_limits, bool allow_partial)
   : joints_(std::move(joints))
   , defaults_(std::move(defaults))
   , command_limit_(command_limit)
   , joint_limits_(std::move(joint_limits))
+  , allow_partial_(allow_partial)
 {
 }
 
@@ -117,6 +128,11 @@ GoalCheck GoalValidator::mapJoints(const std::vector<std::string>& names, std::v
 {
   std::vector<bool> given(joints_.size(), false);
   std::ostringstream why;
+  if (names.empty())
+  {
+    why << "The trajectory names no joints; this controller moves " << listOf(joints_) << ".";
+    return refuse(Result::INVALID_JOINTS, why);
+  }
   for (const std::string& name : names)
   {
     const std::size_t j = std::find(joints_.begin(), joints_.end(), name) - joints_.begin();
@@ -134,7 +150,7 @@ GoalCheck GoalValidator::mapJoints(const std::vector<std::string>& names, std::v
     index.push_back(j);
   }
   const auto missing = std::find(given.begin(), given.end(), false);
-  if (missing != given.end())
+  if (missing != given.end() && !allow_partial_)
   {
     why << "The trajectory lacks joint '" << joints_[missing - given.begin()] << "'; it must give all of "
         << listOf(joints_) << ".";
@@ -146,12 +162,6 @@ GoalCheck GoalValidator::mapJoints(const std::vector<std::string>& names, std::v
 GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const ros::Time& now,
                               TrajectoryCommand& command) const
 {
-  std::ostringstream why;
-  if (msg.points.empty())
-  {
-    why << "The trajectory has no points.";
-    return refuse(Result::INVALID_GOAL, why);
-  }
   std::vector<std::size_t> index;
   GoalCheck check = mapJoints(msg.joint_names, index);
   for (std::size_t i = 0; check && i < msg.points.size(); ++i)
@@ -162,15 +172,21 @@ GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const
       check = checkLimits(msg.points[i], i, index);
     }
     const double time = msg.points[i].time_from_start.toSec();
-    if (check && (i == 0 ? time < 0.0 : time <= msg.points[i - 1].time_from_start.toSec()))
+    if (check && i > 0 && time <= msg.points[i - 1].time_from_start.toSec())
     {
-      why << "Point " << i << " at " << time << " s "
-          << (i == 0 ? "lies before the start." : "is not later than the point before it.");
+      std::ostringstream why;
+      why << "Point " << i << " at " << time << " s is not later than the point before it.";
       check = refuse(Result::INVALID_GOAL, why);
     }
   }
   if (!check)
   {
+    return check;
+  }
+  command.tolerances = defaults_;
+  if (msg.points.empty())
+  {
+    command.trajectory = Trajectory();  // stop where the arm is
     return check;
   }
 
@@ -180,22 +196,47 @@ GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const
   std::vector<TrajectoryPoint> waypoints;
   for (const trajectory_msgs::JointTrajectoryPoint& p : msg.points)
   {
+    // Points that would have run by now are dropped; the rest run from the present state.
     const double time = p.time_from_start.toSec() - skip;
-    if (skip > 0.0 && time <= 0.0)
+    if (skip > 0.0 ? time <= 0.0 : time < 0.0)
     {
       continue;
     }
-    waypoints.push_back(reordered(p, index, time));
+    waypoints.push_back(reordered(p, index, joints_.size(), time));
   }
   if (waypoints.empty())
   {
-    why << "The trajectory ended " << skip - msg.points.back().time_from_start.toSec()
-        << " s before it arrived (its header stamp lies in the past).";
-    return refuse(Result::OLD_HEADER_TIMESTAMP, why);
+    std::ostringstream why;
+    why << "The whole trajectory lies in the past: it ended " << skip - msg.points.back().time_from_start.toSec()
+        << " s before it arrived.";
+    return refuse(Result::INVALID_GOAL, why);
   }
-  command.trajectory = Trajectory(std::move(waypoints));
-  command.tolerances = defaults_;
-  return GoalCheck();
+  std::vector<JointStart> starts = jointStarts(waypoints);
+  for (std::size_t j : index)
+  {
+    starts[j].held = false;
+  }
+  command.trajectory = Trajectory(std::move(waypoints), std::move(starts));
+  return check;
+}
+
+std::vector<JointStart> GoalValidator::jointStarts(const std::vector<TrajectoryPoint>& waypoints) const
+{
+  std::vector<JointStart> starts(joints_.size(), JointStart{ true, 0, 0 });
+  for (std::size_t j = 0; j < joints_.size() && !joint_limits_.empty(); ++j)
+  {
+    if (!joint_limits_[j].continuous)
+    {
+      continue;
+    }
+    const auto [lowest, highest] = std::minmax_element(
+        waypoints.begin(), waypoints.end(),
+        [j](const TrajectoryPoint& a, const TrajectoryPoint& b) { return a.position[j] < b.position[j]; });
+    // Shifted by whole turns, every position stays within what a command can carry.
+    starts[j].fewest_turns = turnsWithin(-command_limit_ - lowest->position[j], false);
+    starts[j].most_turns = turnsWithin(command_limit_ - highest->position[j], true);
+  }
+  return starts;
 }
 
 GoalCheck GoalValidator::checkLimits(const trajectory_msgs::JointTrajectoryPoint& point, std::size_t index,

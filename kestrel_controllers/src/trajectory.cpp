@@ -1,12 +1,15 @@
 #include <kestrel_controllers/trajectory.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kestrel_controllers
 {
 namespace
 {
+const double full_turn = 2.0 * M_PI;
+
 SplineOrder orderOf(const TrajectoryPoint& point)
 {
   if (!point.acceleration.empty())
@@ -26,10 +29,12 @@ JointSample jointOf(const TrajectoryPoint& point, std::size_t joint)
 }
 }  // namespace
 
-Trajectory::Trajectory(std::vector<TrajectoryPoint> waypoints)
-  : waypoints_(std::move(waypoints)), segments_(waypoints_.size())
+Trajectory::Trajectory(std::vector<TrajectoryPoint> waypoints, std::vector<JointStart> starts)
+  : waypoints_(std::move(waypoints)), starts_(std::move(starts)), segments_(waypoints_.size())
 {
   const std::size_t joints = waypoints_.empty() ? 0 : waypoints_.front().position.size();
+  offset_.assign(joints, 0.0);
+  rest_.assign(joints, 0.0);
   for (std::size_t i = 0; i < segments_.size(); ++i)
   {
     Segment& segment = segments_[i];
@@ -60,7 +65,26 @@ void Trajectory::fit(Segment& segment, const TrajectoryPoint& from, const Trajec
 
 void Trajectory::begin(const TrajectoryPoint& from)
 {
-  fit(segments_.front(), from, waypoints_.front());
+  Segment& first = segments_.front();
+  const TrajectoryPoint& to = waypoints_.front();
+  for (std::size_t j = 0; j < first.joints.size(); ++j)
+  {
+    JointSample start = jointOf(from, j);
+    JointSample end = jointOf(to, j);
+    SplineOrder order = first.order;
+    const JointStart how = starts_.empty() ? JointStart() : starts_[j];
+    if (how.held)
+    {
+      // The distance a steady deceleration to zero covers, as in a stop ramp.
+      end = JointSample{ start.position + 0.5 * start.velocity * first.end, 0.0, 0.0 };
+      order = SplineOrder::quintic;
+      rest_[j] = end.position;
+    }
+    const long turns = std::lround((start.position - end.position) / full_turn);
+    offset_[j] = full_turn * std::clamp<long>(turns, how.fewest_turns, how.most_turns);
+    start.position -= offset_[j];
+    first.joints[j] = JointSpline(order, start, end, first.end - first.start);
+  }
 }
 
 void Trajectory::rampToStop(const TrajectoryPoint& from, double duration)
@@ -87,9 +111,15 @@ void Trajectory::sample(double time, TrajectoryPoint& out) const
   {
     // Once ended it holds the last waypoint, at rest unless that waypoint gives a velocity.
     const JointSample s = ended ? jointOf(last, j) : segment->joints[j].sample(time - segment->start);
-    out.position[j] = s.position;
+    out.position[j] = s.position + offset_[j];
     out.velocity[j] = s.velocity;
     out.acceleration[j] = s.acceleration;
+    if (!starts_.empty() && starts_[j].held && (ended || segment != segments_.begin()))
+    {
+      out.position[j] = rest_[j];
+      out.velocity[j] = 0.0;
+      out.acceleration[j] = 0.0;
+    }
   }
 }
 

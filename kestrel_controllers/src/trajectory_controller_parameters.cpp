@@ -33,6 +33,11 @@ bool readParameters(const ros::NodeHandle& nh, TrajectoryControllerParameters& p
     ROS_ERROR_STREAM("Parameter '" << nh.resolveName("joints") << "' must list the joints to move, each once.");
     return false;
   }
+  if (nh.hasParam("allow_partial_joints_goal") && !nh.getParam("allow_partial_joints_goal", p.allow_partial_joints_goal))
+  {
+    ROS_ERROR_STREAM("Parameter '" << nh.resolveName("allow_partial_joints_goal") << "' must be true or false.");
+    return false;
+  }
   double goal_velocity = 0.01;
   bool ok = readNumber(nh, "constraints/goal_time", p.tolerances.goal_time) &&
             readNumber(nh, "constraints/stopped_velocity_tolerance", goal_velocity) &&

@@ -60,17 +60,33 @@ void TrajectoryFollower::rampToStop(const TrajectoryPoint& from, double duration
   active_->sample(time_, state_);
 }
 
-void TrajectoryFollower::begin(TrajectoryCommand& command)
+void TrajectoryFollower::begin(TrajectoryCommand& command, const TrajectoryPoint& actual)
 {
   if (command.trajectory.empty())
   {
-    rampToStop(state_, stop_duration_);
-    return;
+    stopHere(actual);
   }
-  command.trajectory.begin(state_);
-  active_ = &command.trajectory;
-  time_ = 0.0;
+  else
+  {
+    command.trajectory.begin(state_);
+    active_ = &command.trajectory;
+    time_ = 0.0;
+  }
   goal_ = command.status.get();
+}
+
+void TrajectoryFollower::stopHere(const TrajectoryPoint& actual)
+{
+  if (stop_duration_ > 0.0)
+  {
+    rampToStop(state_, stop_duration_);
+  }
+  else
+  {
+    // Not where the arm should be but where it is, so that an arm that lags or stands against an obstacle is no
+    // longer driven on.
+    holdMeasured(actual);
+  }
 }
 
 void TrajectoryFollower::finishGoal(GoalOutcome outcome, const ToleranceViolation& violation)
@@ -98,24 +114,22 @@ void TrajectoryFollower::update(const ros::Time& now, double period, double scal
   scaling = std::min(1.0, std::max(0.0, scaling));  // in this order, a NaN gives 0
   const bool taken = handover_.takeIf(
       [this, &now](const TrajectoryCommand& next) {
-        if (next.start > now)
-        {
-          return false;
-        }
+        // A newer trajectory replaces the goal at once; the motion goes on until the newer one starts.
         finishGoal(GoalOutcome::replaced);
-        return true;
+        return next.start <= now;
       },
       current_);
   if (taken)
   {
-    begin(*current_);
+    begin(*current_, actual);
   }
   if (goal_ && goal_->cancelRequested())
   {
     finishGoal(GoalOutcome::canceled);
-    rampToStop(state_, stop_duration_);
+    stopHere(actual);
   }
 
+  scaling_ = scaling;
   time_ += period * scaling;
   sample(scaling, actual);
   if (goalFailed())
@@ -206,6 +220,16 @@ void TrajectoryFollower::stop()
 {
   endAll([](GoalStatus& goal) { goal.finish(GoalOutcome::controller_stopped); });
   rampToStop(state_, 0.0);
+}
+
+void TrajectoryFollower::predict(double ahead, TrajectoryPoint& out) const
+{
+  active_->sample(time_ + ahead * scaling_, out);
+  for (std::size_t j = 0; j < out.position.size(); ++j)
+  {
+    out.velocity[j] *= scaling_;
+    out.acceleration[j] *= scaling_ * scaling_;
+  }
 }
 
 bool TrajectoryFollower::hasCommand() const

@@ -19,7 +19,8 @@ bool readUrdfJointLimits(const std::string& urdf, const std::vector<std::string>
     const urdf::JointConstSharedPtr joint = model.getJoint(joints[j]);
     if (joint && joint->type != urdf::Joint::REVOLUTE && joint->type != urdf::Joint::PRISMATIC)
     {
-      continue;  // continuous joints turn without end
+      limits[j].continuous = joint->type == urdf::Joint::CONTINUOUS;
+      continue;  // these turn (or move) without end
     }
     if (!joint || !joint->limits || !(joint->limits->lower < joint->limits->upper))
     {

@@ -80,8 +80,8 @@ TEST(GoalValidation, RefusesEachKindOfInvalidGoalAndSaysWhy)
          p.positions.pop_back();
      },
       FollowJointTrajectoryResult::INVALID_JOINTS, "The trajectory lacks joint 'b'; it must give all of a, b, c." },
-    { [](auto& g) { g.trajectory.points.clear(); }, FollowJointTrajectoryResult::INVALID_GOAL,
-      "The trajectory has no points." },
+    { [](auto& g) { g.trajectory.joint_names.clear(); g.trajectory.points.clear(); },
+      FollowJointTrajectoryResult::INVALID_JOINTS, "The trajectory names no joints; this controller moves a, b, c." },
     { [](auto& g) { g.trajectory.points[1].positions.pop_back(); }, FollowJointTrajectoryResult::INVALID_GOAL,
       "Point 1 has 2 positions for 3 joints." },
     { [](auto& g) { g.trajectory.points[0].velocities = { 0.0 }; }, FollowJointTrajectoryResult::INVALID_GOAL,
@@ -92,15 +92,17 @@ TEST(GoalValidation, RefusesEachKindOfInvalidGoalAndSaysWhy)
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 1 has accelerations but no velocities." },
     { [nan](auto& g) { g.trajectory.points[1].positions[2] = nan; }, FollowJointTrajectoryResult::INVALID_GOAL,
       "Point 1 has positions that are not finite: nan for joint 'b'." },
-    { [](auto& g) { g.trajectory.points[0].time_from_start = ros::Duration(-0.1); },
-      FollowJointTrajectoryResult::INVALID_GOAL, "Point 0 at -0.1 s lies before the start." },
+    { [](auto& g) {
+       g.trajectory.points[0].time_from_start = ros::Duration(-1.0);
+       g.trajectory.points[1].time_from_start = ros::Duration(-0.5);
+     },
+      FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past: it ended 0.5 s before it arrived." },
     { [](auto& g) { g.trajectory.points[1].time_from_start = ros::Duration(0.5); },
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 1 at 0.5 s is not later than the point before it." },
     { [](auto& g) { g.trajectory.points[1].time_from_start = ros::Duration(0.2); },
       FollowJointTrajectoryResult::INVALID_GOAL, "Point 1 at 0.2 s is not later than the point before it." },
     { [](auto& g) { g.trajectory.header.stamp = now - ros::Duration(3.0); },
-      FollowJointTrajectoryResult::OLD_HEADER_TIMESTAMP,
-      "The trajectory ended 2 s before it arrived (its header stamp lies in the past)." },
+      FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past: it ended 2 s before it arrived." },
     { [](auto& g) { g.path_tolerance = { tolerance("q", 0.1, 0.0) }; }, FollowJointTrajectoryResult::INVALID_JOINTS,
       "The path tolerance names unknown joint 'q'." },
     { [nan](auto& g) { g.goal_tolerance = { tolerance("a", nan, 0.0) }; }, FollowJointTrajectoryResult::INVALID_GOAL,
@@ -148,6 +150,86 @@ TEST(GoalValidation, StampInTheFutureDelaysTheStartAndOneInThePastSkipsTheTimeEl
   EXPECT_NEAR(late.trajectory.endTime(), 0.4, 1e-9);
   late.trajectory.begin(TrajectoryPoint(3));
   EXPECT_NEAR(sampled(late, 0.2).position[0], 2.0, 1e-9);
+}
+
+TEST(GoalValidation, WithoutStampPointsBeforeTheStartAreDroppedAndWithoutPointsItStops)
+{
+  FollowJointTrajectoryGoal g = goal();
+  g.trajectory.points[0].time_from_start = ros::Duration(-0.1);
+  TrajectoryCommand command;
+  ASSERT_TRUE(validator.read(g, now, command));
+  EXPECT_TRUE(command.start.isZero());
+  EXPECT_EQ(command.trajectory.endTime(), 1.0);
+  command.trajectory.begin(TrajectoryPoint(3));
+  EXPECT_EQ(sampled(command, 1.0).position, (std::vector<double>{ 4.0, 5.0, 6.0 }));
+  EXPECT_NEAR(sampled(command, 0.5).position[0], 2.0, 0.5);  // on the way from the start, not through point 0
+
+  g.trajectory.points.clear();
+  TrajectoryCommand stop;
+  ASSERT_TRUE(validator.read(g, now, stop));
+  EXPECT_TRUE(stop.trajectory.empty());
+  EXPECT_EQ(stop.tolerances.goal[1].position, 0.02);
+}
+
+TEST(GoalValidation, PartialGoalsHoldTheJointsLeftOutWhereAllowed)
+{
+  const GoalValidator partial({ "a", "b", "c" }, defaults(), std::numeric_limits<double>::infinity(), {}, true);
+  FollowJointTrajectoryGoal g = goal();
+  g.trajectory.joint_names = { "c", "a" };
+  for (auto& p : g.trajectory.points)
+  {
+    p.positions.pop_back();
+  }
+  TrajectoryCommand refused;
+  EXPECT_EQ(validator.read(g, now, refused).error_code, FollowJointTrajectoryResult::INVALID_JOINTS);
+
+  TrajectoryCommand command;
+  ASSERT_TRUE(partial.read(g, now, command));
+  TrajectoryPoint from(3);
+  from.position = { 0.0, 0.7, 0.0 };
+  from.velocity = { 0.0, 0.2, 0.0 };  // b comes to rest from its speed, 0.05 rad further
+  command.trajectory.begin(from);
+  EXPECT_NEAR(sampled(command, 0.5).position[1], 0.75, 1e-9);
+  EXPECT_NEAR(sampled(command, 0.5).velocity[1], 0.0, 1e-12);
+  EXPECT_EQ(sampled(command, 1.0).position, (std::vector<double>{ 4.0, 0.75, 6.0 }));
+}
+
+TEST(GoalValidation, ContinuousJointsStartTheShortWayWithinTheCommandRange)
+{
+  std::vector<kestrel_controllers::PositionLimits> limits(3);
+  limits[1].continuous = true;
+  const double limit = 15.0;
+  const GoalValidator validator({ "a", "b", "c" }, defaults(), limit, limits);
+  const double turn = 2.0 * M_PI;
+  struct Case
+  {
+    const char* name;
+    double from;
+    double goal;
+    double reached;
+  };
+  const Case cases[] = {
+    { "a turn ahead", 0.1, turn + 0.2, 0.2 },
+    { "over two turns ahead", 0.0, 4.5 * M_PI, 0.5 * M_PI },
+    { "behind", 0.5, -turn + 0.3, 0.3 },
+    { "the short way lies beyond the range", 14.0, -3.0, -3.0 + 2.0 * turn },  // 3 turns would pass 15
+    { "the revolute joint beside it", 0.0, 0.0, 0.0 },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    FollowJointTrajectoryGoal g;
+    g.trajectory.joint_names = { "a", "b", "c" };
+    g.trajectory.points = { point(1.0, { turn + 0.2, c.goal, 0.0 }) };
+    TrajectoryCommand command;
+    ASSERT_TRUE(validator.read(g, now, command));
+    TrajectoryPoint from(3);
+    from.position = { 0.0, c.from, 0.0 };
+    command.trajectory.begin(from);
+    EXPECT_NEAR(sampled(command, 1.0).position[1], c.reached, 1e-9);
+    EXPECT_NEAR(sampled(command, 0.0).position[1], c.from, 1e-9);
+    EXPECT_NEAR(sampled(command, 1.0).position[0], turn + 0.2, 1e-9);  // "a" is revolute: as given
+  }
 }
 
 TEST(GoalValidation, GoalTolerancesOverrideTheDefaultsPositiveSetsZeroKeepsNegativeTurnsOff)

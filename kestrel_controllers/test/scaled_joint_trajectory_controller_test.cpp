@@ -1,9 +1,11 @@
 #include "simulated_arm.h"
 
+#include <kestrel_controllers/joint_trajectory_controller.h>
 #include <kestrel_controllers/scaled_joint_trajectory_controller.h>
 
 #include <actionlib/client/simple_action_client.h>
 #include <control_msgs/FollowJointTrajectoryAction.h>
+#include <control_msgs/QueryTrajectoryState.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,10 +109,10 @@ protected:
     nh.setParam("constraints/stopped_velocity_tolerance", 0.05);
     for (const std::string& joint : joints)
     {
-      nh.setParam("constraints/" + joint + "/trajectory", path_tolerance);
+      nh.setParam("constraints/" + joint + "/trajectory", trajectory_tolerance);
       nh.setParam("constraints/" + joint + "/goal", 0.01);
     }
-    nh.setParam("stop_trajectory_duration", 0.3);
+    nh.setParam("stop_trajectory_duration", stop_duration);
     nh.setParam("action_monitor_rate", 50.0);
     ros::NodeHandle root(ns + "/robot");
     root.setParam("robot_description", robot_description);
@@ -119,7 +121,10 @@ protected:
     ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
     arm.run(controller);
     client = std::make_unique<Client>(ns + "/follow_joint_trajectory");
+    second = std::make_unique<Client>(ns + "/follow_joint_trajectory");
     ASSERT_TRUE(client->waitForServer(ros::Duration(10.0)));
+    ASSERT_TRUE(second->waitForServer(ros::Duration(10.0)));
+    command_topic = nh.advertise<trajectory_msgs::JointTrajectory>("command", 1);
   }
 
   /// Sends `goal` and waits for its end.
@@ -143,10 +148,62 @@ protected:
     return std::vector<SimulatedArm::Cycle>(all.begin() + std::min(from, all.size()), all.end());
   }
 
+  /// Sends `goal` from the second client or, with `topic`, its trajectory on "command" once the controller listens.
+  void sendOther(const FollowJointTrajectoryGoal& goal, bool topic)
+  {
+    if (!topic)
+    {
+      second->sendGoal(goal);
+      return;
+    }
+    for (int i = 0; i < 100 && command_topic.getNumSubscribers() == 0; ++i)
+    {
+      ros::WallDuration(0.05).sleep();
+    }
+    command_topic.publish(goal.trajectory);
+  }
+
+  /// Sends the bent goal from the arm at rest at zero and waits until it runs, `cycles` into its motion.
+  void startBentGoal(std::size_t cycles)
+  {
+    const std::size_t back = arm.restartAt({ 0.0, 0.0, 0.0 });
+    client->sendGoal(bentGoal());
+    waitForMotion(cycles, back);
+    for (int i = 0; i < 1000 && client->getState() == SimpleClientGoalState::PENDING; ++i)
+    {
+      ros::WallDuration(0.01).sleep();
+    }
+    ASSERT_EQ(client->getState(), SimpleClientGoalState::ACTIVE);
+  }
+
+  /// The cycles from `from` on, once `count` more have run.
+  std::vector<SimulatedArm::Cycle> cyclesAfter(std::size_t from, std::size_t count)
+  {
+    EXPECT_TRUE(arm.waitForCycles(count));
+    return cyclesFrom(from);
+  }
+
+  /// How long a cancel or an empty trajectory ramps to a stop, and the path tolerance (zero: unchecked).
+  double stop_duration = 0.3;
+  double trajectory_tolerance = path_tolerance;
   kestrel_controllers::ScaledJointTrajectoryController controller;  // outlives the arm's loop
   SimulatedArm arm{ joints };
   std::string ns;
   std::unique_ptr<Client> client;
+  /// Another user's client of the same action.
+  std::unique_ptr<Client> second;
+  ros::Publisher command_topic;
+};
+
+/// Cancels and empty trajectories hold at once, and joints may lag behind the path without limit.
+class ControllerWithoutStopDurationTest : public ControllerTest
+{
+protected:
+  ControllerWithoutStopDurationTest()
+  {
+    stop_duration = 0.0;
+    trajectory_tolerance = 0.0;
+  }
 };
 
 TEST_F(ControllerTest, HalfSpeedTakesTwiceAsLongOnTheSamePathAndBothSucceed)
@@ -223,41 +280,205 @@ TEST_F(ControllerTest, RestartHoldsThePositionTheArmWasMovedToUntilANewGoalComes
   EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
 }
 
-TEST_F(ControllerTest, InvalidGoalsAreRejectedWithTheirErrorCodes)
+TEST_F(ControllerTest, GoalsGetTheResultCodesMessagesAndMotionOfTheStockController)
 {
+  const std::vector<double> start{ 0.0, 0.0, 0.0 };
+  const std::vector<double> end{ 0.6, 0.4, 0.1 };
   struct Case
   {
     const char* name;
-    std::function<void(FollowJointTrajectoryGoal&)> spoil;
+    std::function<void(FollowJointTrajectoryGoal&)> change;
+    SimpleClientGoalState::StateEnum state;
     int32_t error_code;
+    const char* message;  // a part of the result's text
+    const std::vector<double>* reached;  // where the arm stands afterwards
   };
   const Case cases[] = {
-    { "unknown joint", [](auto& g) { g.trajectory.joint_names[0] = "knee"; }, FollowJointTrajectoryResult::INVALID_JOINTS },
+    { "first point before the start: dropped, the rest runs",
+      [](auto& g) { g.trajectory.points[0].time_from_start = ros::Duration(-0.1); }, SimpleClientGoalState::SUCCEEDED,
+      FollowJointTrajectoryResult::SUCCESSFUL, "", &end },
+    { "joints and no points: stops here", [](auto& g) { g.trajectory.points.clear(); },
+      SimpleClientGoalState::SUCCEEDED, FollowJointTrajectoryResult::SUCCESSFUL, "", &end },
+    { "back, stamped a little in the past: runs the rest",
+      [](auto& g) {
+        g.trajectory.points.resize(1);
+        g.trajectory.points[0].positions = { 0.0, 0.0, 0.0 };
+        g.trajectory.points[0].time_from_start = ros::Duration(1.0);
+        g.trajectory.header.stamp = ros::Time::now() - ros::Duration(0.1);
+      },
+      SimpleClientGoalState::SUCCEEDED, FollowJointTrajectoryResult::SUCCESSFUL, "", &start },
+    { "neither joints nor points",
+      [](auto& g) {
+        g.trajectory.joint_names.clear();
+        g.trajectory.points.clear();
+      },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_JOINTS, "The trajectory names no joints",
+      &start },
+    { "unknown joint", [](auto& g) { g.trajectory.joint_names[0] = "knee"; }, SimpleClientGoalState::REJECTED,
+      FollowJointTrajectoryResult::INVALID_JOINTS, "Unknown joint 'knee'", &start },
+    { "a joint twice (refused, where the stock controller takes one of them)",
+      [](auto& g) { g.trajectory.joint_names[2] = "shoulder"; }, SimpleClientGoalState::REJECTED,
+      FollowJointTrajectoryResult::INVALID_JOINTS, "Joint 'shoulder' appears twice", &start },
     { "missing joint",
       [](auto& g) {
         g.trajectory.joint_names.pop_back();
         for (auto& p : g.trajectory.points)
           p.positions.pop_back();
       },
-      FollowJointTrajectoryResult::INVALID_JOINTS },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_JOINTS, "lacks joint 'wrist'", &start },
     { "times not increasing", [](auto& g) { g.trajectory.points[2].time_from_start = ros::Duration(0.6); },
-      FollowJointTrajectoryResult::INVALID_GOAL },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "is not later than", &start },
     { "sizes do not match", [](auto& g) { g.trajectory.points[1].velocities = { 0.0 }; },
-      FollowJointTrajectoryResult::INVALID_GOAL },
-    { "stamp too old", [](auto& g) { g.trajectory.header.stamp = ros::Time::now() - ros::Duration(5.0); },
-      FollowJointTrajectoryResult::OLD_HEADER_TIMESTAMP },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "has 1 velocities for 3 joints",
+      &start },
+    { "stamp so old that all has run", [](auto& g) { g.trajectory.header.stamp = ros::Time::now() - ros::Duration(5.0); },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past",
+      &start },
+    { "no stamp, every point before the start",
+      [](auto& g) {
+        for (auto& p : g.trajectory.points)
+          p.time_from_start -= ros::Duration(1.0);
+      },
+      SimpleClientGoalState::REJECTED, FollowJointTrajectoryResult::INVALID_GOAL, "The whole trajectory lies in the past",
+      &start },
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
     FollowJointTrajectoryGoal goal = bentGoal();
-    c.spoil(goal);
-    execute(goal, 5.0);
-    EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+    c.change(goal);
+    execute(goal, 10.0);
+    EXPECT_EQ(client->getState(), c.state);
     EXPECT_EQ(client->getResult()->error_code, c.error_code);
-    EXPECT_FALSE(client->getResult()->error_string.empty());
+    const std::string& why = client->getResult()->error_string;
+    EXPECT_NE(why.find(c.message), std::string::npos) << why;
+    if (c.state == SimpleClientGoalState::REJECTED)
+    {
+      EXPECT_FALSE(why.empty());
+    }
+    ASSERT_TRUE(arm.waitForCycles(50));  // the arm settles
+    for (std::size_t j = 0; j < joints.size(); ++j)
+    {
+      EXPECT_NEAR(arm.position()[j], (*c.reached)[j], 0.011) << joints[j];
+    }
   }
-  EXPECT_EQ(arm.position(), (std::vector<double>{ 0.0, 0.0, 0.0 }));
+}
+
+TEST_F(ControllerTest, EmptyGoalOrTrajectoryPreemptsTheRunningGoalAndStopsTheArm)
+{
+  for (bool topic : { false, true })
+  {
+    SCOPED_TRACE(topic ? "empty trajectory on the topic" : "goal without points");
+    startBentGoal(150);
+    FollowJointTrajectoryGoal stop;
+    stop.trajectory.joint_names = joints;
+    sendOther(stop, topic);
+    EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
+    if (!topic)
+    {
+      EXPECT_TRUE(second->waitForResult(ros::Duration(30.0)));
+      EXPECT_EQ(second->getState(), SimpleClientGoalState::SUCCEEDED);
+    }
+    const std::size_t stopped = arm.cycles().size();
+    const std::vector<SimulatedArm::Cycle> after = cyclesAfter(stopped, 200);  // longer than the stop ramp
+    EXPECT_EQ(after.back().position, after[after.size() - 50].position);
+    EXPECT_LT(arm.position()[0], 0.6 - 0.05);  // short of the goal
+  }
+}
+
+TEST_F(ControllerWithoutStopDurationTest, CancelAndEmptyTrajectoryHoldWhereTheLaggingArmStands)
+{
+  FollowJointTrajectoryGoal stop;
+  stop.trajectory.joint_names = joints;
+  struct Case
+  {
+    const char* name;
+    std::function<void()> stop;
+  };
+  const Case cases[] = {
+    { "cancel", [&] { client->cancelGoal(); } },
+    { "goal without points", [&] { sendOther(stop, false); } },
+    { "empty trajectory on the topic", [&] { sendOther(stop, true); } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    arm.block(-1);
+    startBentGoal(100);
+    arm.block(1);  // the elbow stands, the trajectory goes on without it
+    ASSERT_TRUE(arm.waitForCycles(100));
+    c.stop();
+    EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
+    const std::size_t stopped = arm.cycles().size();
+    const std::vector<SimulatedArm::Cycle> after = cyclesAfter(stopped, 100);
+    for (const SimulatedArm::Cycle& cycle : after)
+    {
+      ASSERT_EQ(cycle.command, cycle.position);  // driven nowhere: not towards where the elbow should be
+    }
+  }
+}
+
+TEST_F(ControllerTest, StampedReplacementPreemptsAtOnceAndTheMotionGoesOnUntilItsStamp)
+{
+  for (bool topic : { false, true })
+  {
+    SCOPED_TRACE(topic ? "on the topic" : "as a goal");
+    startBentGoal(100);
+    FollowJointTrajectoryGoal later = bentGoal();
+    for (auto& p : later.trajectory.points)
+    {
+      p.positions = { 0.0, 0.0, 0.0 };
+    }
+    const ros::Time stamp = ros::Time::now() + ros::Duration(2.0);
+    later.trajectory.header.stamp = stamp;
+    const std::size_t sent = arm.cycles().size();
+    sendOther(later, topic);
+    EXPECT_TRUE(client->waitForResult(ros::Duration(30.0)));
+    EXPECT_EQ(client->getState(), SimpleClientGoalState::PREEMPTED);
+    EXPECT_EQ(client->getResult()->error_string, "Replaced by a newer trajectory.");
+    EXPECT_LT(ros::Time::now(), stamp);
+    // The first goal's motion goes on to its end meanwhile.
+    ASSERT_TRUE(arm.waitUntil([&](const auto& cycles) { return std::abs(cycles.back().position[0] - 0.6) < 1e-3; }));
+    EXPECT_LT(ros::Time::now(), stamp);
+    EXPECT_GT(movingCycles(arm.cycles(), sent), 100u);
+    if (!topic)
+    {
+      EXPECT_TRUE(second->waitForResult(ros::Duration(30.0)));
+      EXPECT_EQ(second->getState(), SimpleClientGoalState::SUCCEEDED);
+    }
+    else
+    {
+      ASSERT_TRUE(arm.waitUntil([&](const auto& cycles) { return std::abs(cycles.back().position[0]) < 1e-3; }));
+    }
+  }
+}
+
+TEST_F(ControllerTest, QueryStateAnswersTheDesiredStateAtTheTimeAskedFor)
+{
+  ros::NodeHandle nh(ns);
+  ros::ServiceClient query = nh.serviceClient<control_msgs::QueryTrajectoryState>("query_state");
+  ASSERT_TRUE(query.waitForExistence(ros::Duration(10.0)));
+  control_msgs::QueryTrajectoryState ask;
+  ask.request.time = ros::Time::now();
+  ASSERT_TRUE(query.call(ask));
+  EXPECT_EQ(ask.response.name, joints);
+  EXPECT_EQ(ask.response.position, (std::vector<double>{ 0.0, 0.0, 0.0 }));
+  EXPECT_EQ(ask.response.velocity, (std::vector<double>{ 0.0, 0.0, 0.0 }));
+
+  client->sendGoal(bentGoal());
+  waitForMotion(100);
+  ask.request.time = ros::Time::now() + ros::Duration(5.0);  // after the end
+  ASSERT_TRUE(query.call(ask));
+  EXPECT_NEAR(ask.response.position[0], 0.6, 1e-9);
+  EXPECT_NEAR(ask.response.position[2], 0.1, 1e-9);
+  EXPECT_EQ(ask.response.acceleration.size(), joints.size());
+  ask.request.time = ros::Time::now();  // on the way
+  ASSERT_TRUE(query.call(ask));
+  EXPECT_GT(ask.response.position[0], 0.0);
+  EXPECT_LT(ask.response.position[0], 0.6);
+  EXPECT_GT(ask.response.velocity[0], 0.0);
 }
 
 TEST_F(ControllerTest, CancelRampsToAStopWithoutAJump)
@@ -493,6 +714,45 @@ TEST(ControllerWithoutRobotStatus, TakesGoalsAndFinishesThemAsWhileTheProgramRun
   EXPECT_EQ(client.getState(), SimpleClientGoalState::SUCCEEDED);
 }
 
+TEST(PlainController, TurnsContinuousJointsTheShortWayAtFullSpeed)
+{
+  ros::NodeHandle nh("/plain");
+  nh.setParam("joints", joints);
+  nh.setParam("robot_description", robot_description);
+  nh.setParam("constraints/goal_time", 0.5);
+  nh.setParam("constraints/elbow/trajectory", path_tolerance);
+  nh.setParam("constraints/elbow/goal", 0.01);
+  SimulatedArm arm(joints, false);
+  kestrel_controllers::JointTrajectoryController controller;
+  controller_interface::ControllerBase::ClaimedResources claims;
+  ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, nh, nh, claims));
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(claims[0].hardware_interface, "hardware_interface::PositionJointInterface");
+  arm.run(controller);
+  actionlib::SimpleActionClient<control_msgs::FollowJointTrajectoryAction> client("/plain/follow_joint_trajectory");
+  ASSERT_TRUE(client.waitForServer(ros::Duration(10.0)));
+  const double turn = 2.0 * M_PI;
+  struct Case
+  {
+    double goal;
+    double reached;
+  };
+  for (const Case& c : { Case{ 0.1, 0.1 }, Case{ turn + 0.2, 0.2 }, Case{ 4.5 * M_PI, 0.5 * M_PI },
+                         Case{ -turn + 0.3, 0.3 } })
+  {
+    SCOPED_TRACE(c.goal);
+    FollowJointTrajectoryGoal goal;
+    goal.trajectory.joint_names = joints;
+    goal.trajectory.points.resize(1);
+    goal.trajectory.points[0].positions = { 0.0, c.goal, 0.0 };
+    goal.trajectory.points[0].time_from_start = ros::Duration(1.0);
+    client.sendGoal(goal);
+    EXPECT_TRUE(client.waitForResult(ros::Duration(10.0)));
+    EXPECT_EQ(client.getState(), SimpleClientGoalState::SUCCEEDED) << client.getResult()->error_string;
+    EXPECT_NEAR(arm.position()[1], c.reached, 0.011);
+  }
+}
+
 TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
 {
   struct Case
@@ -505,6 +765,11 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
     { "a joint twice", [](ros::NodeHandle& nh) { nh.setParam("joints", std::vector<std::string>{ "elbow", "elbow" }); } },
     { "a joint the robot lacks",
       [](ros::NodeHandle& nh) { nh.setParam("joints", std::vector<std::string>{ "elbow", "knee" }); } },
+    { "partial goals neither allowed nor forbidden",
+      [](ros::NodeHandle& nh) {
+        nh.setParam("joints", joints);
+        nh.setParam("allow_partial_joints_goal", "sometimes");
+      } },
     { "a negative tolerance",
       [](ros::NodeHandle& nh) {
         nh.setParam("joints", joints);

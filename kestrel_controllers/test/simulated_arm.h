@@ -20,7 +20,7 @@
 #include <vector>
 
 /// A robot for tests: while its program runs, each joint goes to its command at up to 2 rad/s times the speed
-/// scaling, unless blocked. A 500 Hz loop thread updates one controller, as a controller manager would, and records
+/// scaling, unless blocked. Its joints take that command on the scaled and on the plain position interface. A 500 Hz loop thread updates one controller, as a controller manager would, and records
 /// every cycle.
 class SimulatedArm : public hardware_interface::RobotHW
 {
@@ -47,9 +47,11 @@ public:
       hardware_interface::JointStateHandle state(joints[j], &measured_[j], &velocity_[j], &effort_[j]);
       scaled_.registerHandle(
           kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_, reports_status ? &status_ : nullptr));
+      plain_.registerHandle(hardware_interface::JointHandle(state, &command_[j]));
     }
     speed_.registerHandle(kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &scaling_));
     registerInterface(&scaled_);
+    registerInterface(&plain_);
     registerInterface(&speed_);
   }
 
@@ -192,6 +194,7 @@ private:
   kestrel_controllers::RobotStatus status_;
   int blocked_ = -1;
   kestrel_controllers::ScaledPositionJointInterface scaled_;
+  hardware_interface::PositionJointInterface plain_;
   kestrel_controllers::SpeedScalingInterface speed_;
   controller_interface::ControllerBase* controller_ = nullptr;
   mutable std::mutex mutex_;

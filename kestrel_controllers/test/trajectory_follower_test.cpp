@@ -227,15 +227,17 @@ TEST_F(FollowerTest, NewGoalReplacesTheRunningOneWithoutAJump)
   EXPECT_LT(largestStep(), 2.0 * 1.5 * dt);  // a jump would be many times larger
 }
 
-TEST_F(FollowerTest, GoalStampedAheadWaitsWhileTheRunningOneGoesOn)
+TEST_F(FollowerTest, GoalStampedAheadReplacesTheRunningOneAtOnceWhoseMotionGoesOnUntilTheStamp)
 {
   auto first = submit({ 1.0, 1.0 }, 1.0);
   runFor(0.2);
   auto second = submit({ 0.0, 0.0 }, 0.5, now + ros::Duration(0.3));
-  runFor(0.29);
-  EXPECT_EQ(first->outcome(), GoalOutcome::running);
-  runFor(0.02);
+  cycle();
   EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  const double replaced_at = follower.command()[0];
+  runFor(0.28);
+  EXPECT_GT(follower.command()[0], replaced_at + 0.2);  // the first goal's motion goes on until the stamp
+  EXPECT_EQ(second->outcome(), GoalOutcome::running);
   runUntilDone(*second);
   EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
 
@@ -273,6 +275,88 @@ TEST_F(FollowerTest, CancelAndEmptyCommandRampToAStopWithinTheStopDuration)
     EXPECT_LT(largestStep(before - 1), 1.5 * dt * 1.01);
     EXPECT_GT(stopped_at - commands[before - 1], 0.5 * 1.5 * stop_duration * 0.9);  // ramped, not cut off
   }
+}
+
+TEST_F(FollowerTest, EmptyGoalStopsTheRunningOneAndSucceedsOnceTheArmStands)
+{
+  auto running = submit({ 1.0, 1.0 }, 1.0);
+  runFor(0.5);
+  auto command = std::make_unique<TrajectoryCommand>();
+  command->tolerances.path = { { 0.05, 0.0 }, { 0.05, 0.0 } };
+  command->tolerances.goal = { { 0.01, 0.05 }, { 0.01, 0.05 } };
+  command->status = std::make_shared<GoalStatus>();
+  auto stop = command->status;
+  follower.submit(std::move(command));
+  const std::size_t before = commands.size();
+  const double took = runUntilDone(*stop);
+  EXPECT_EQ(running->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(stop->outcome(), GoalOutcome::succeeded);
+  EXPECT_GE(took, stop_duration);
+  EXPECT_LT(took, stop_duration + 0.1);
+  EXPECT_LT(largestStep(before - 1), 1.5 * dt * 1.01);
+  EXPECT_LT(arm.position[0], 0.75);
+}
+
+TEST_F(FollowerTest, WithoutStopDurationCancelAndEmptyCommandHoldTheMeasuredPosition)
+{
+  TrajectoryFollower at_once(2, 0.0);
+  for (bool cancel : { true, false })
+  {
+    SCOPED_TRACE(cancel ? "cancel" : "empty command");
+    arm = TrajectoryPoint(2);
+    at_once.hold(arm.position);
+    auto command = std::make_unique<TrajectoryCommand>();
+    TrajectoryPoint end(2);
+    end.time = 1.0;
+    end.position = { 1.0, 1.0 };
+    command->trajectory = kestrel_controllers::Trajectory({ end });
+    command->status = std::make_shared<GoalStatus>();
+    auto status = command->status;
+    at_once.submit(std::move(command));
+    for (int i = 0; i < 250; ++i)
+    {
+      now += ros::Duration(dt);
+      at_once.update(now, dt, 1.0, arm);
+      arm.position = { at_once.command()[0] * 0.5, at_once.command()[1] * 0.5 };  // lags far behind
+    }
+    const std::vector<double> stands_at = arm.position;
+    if (cancel)
+    {
+      status->requestCancel();
+    }
+    else
+    {
+      at_once.submit(std::make_unique<TrajectoryCommand>());
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+      now += ros::Duration(dt);
+      at_once.update(now, dt, 1.0, arm);
+      ASSERT_EQ(at_once.command(), stands_at);
+    }
+    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::canceled : GoalOutcome::replaced);
+  }
+}
+
+TEST_F(FollowerTest, PredictSamplesTheTrajectoryAheadAtTheSpeedOfTheLastCycle)
+{
+  submit({ 1.0, -1.0 }, 1.0);
+  runFor(0.2);
+  TrajectoryPoint ahead(2);
+  TrajectoryPoint later(2);
+  follower.predict(0.3, ahead);
+  runFor(0.3);
+  follower.predict(0.0, later);
+  EXPECT_NEAR(ahead.position[0], follower.command()[0], 1e-9);
+  EXPECT_NEAR(ahead.velocity[1], follower.desired().velocity[1], 1e-9);
+  EXPECT_NEAR(later.position[1], follower.command()[1], 1e-9);
+
+  scaling = 0.5;
+  runFor(0.1);
+  follower.predict(0.2, ahead);  // at half speed, 0.1 s of trajectory time
+  runFor(0.2);
+  EXPECT_NEAR(ahead.position[0], follower.command()[0], 1e-9);
+  EXPECT_NEAR(ahead.acceleration[0], follower.desired().acceleration[0], 1e-9);
 }
 
 TEST_F(FollowerTest, StopEndsRunningAndWaitingGoalsAndHoldAfterRestartKeepsTheMeasuredPosition)
@@ -404,9 +488,9 @@ TEST_F(FollowerTest, HoldOfAPositionThatIsNotFiniteCommandsNothingUntilAMeasurem
 
 TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
 {
-  auto first = submit({ 1.0, 1.0 }, 1.0);
+  auto first = submit({ 1.0, 1.0 }, 1.0, ros::Time(), 0.0);  // the arm stands still: no path check
   TrajectoryPoint lost{ 2 };
-  const long before = heap_calls;
+  TrajectoryPoint predicted{ 2 };
   const auto loop = [this](double seconds) {
     for (int i = 0; i < std::lround(seconds / dt); ++i)
     {
@@ -414,10 +498,23 @@ TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
       follower.update(now, dt, scaling, arm);
     }
   };
-  loop(0.3);          // takes the goal
-  first->requestCancel();
+  loop(0.1);          // takes the first goal
+  auto later = submit({ 0.2, 0.2 }, 0.5, now + ros::Duration(0.3), 0.0);
+  auto stop = std::make_unique<TrajectoryCommand>();
+  stop->tolerances.path = { { 0.0, 0.0 }, { 0.0, 0.0 } };
+  stop->tolerances.goal = stop->tolerances.path;
+  stop->status = std::make_shared<GoalStatus>();
+  const long before = heap_calls;
+  loop(0.1);          // replaces the first at once, whose motion goes on
+  follower.predict(0.5, predicted);
+  loop(0.3);          // takes the stamped one
+  later->requestCancel();
   loop(0.3);          // ramps
   const long after_cancel = heap_calls;
+  follower.submit(std::move(stop));
+  const long after_stop = heap_calls;
+  loop(0.3);          // stops here
+  EXPECT_EQ(heap_calls, after_stop);
   auto third = submit({ 0.5, 0.5 }, 0.5);
   const long after_submit = heap_calls;
   blocked[0] = true;
@@ -433,6 +530,8 @@ TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
   loop(0.1);
   EXPECT_EQ(after_cancel, before);
   EXPECT_EQ(heap_calls, after_submit);
+  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(later->outcome(), GoalOutcome::canceled);
   EXPECT_EQ(third->outcome(), GoalOutcome::path_tolerance_violated);
 }
 }  // namespace

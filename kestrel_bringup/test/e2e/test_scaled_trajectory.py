@@ -236,7 +236,7 @@ class ScaledTrajectory(unittest.TestCase):
             ('sizes do not match', spoiled(lambda t: t.points[1].positions.pop()),
              FollowJointTrajectoryResult.INVALID_GOAL),
             ('stamp too old', spoiled(lambda t: setattr(t.header, 'stamp', rospy.Time.now() - rospy.Duration(10))),
-             FollowJointTrajectoryResult.OLD_HEADER_TIMESTAMP),
+             FollowJointTrajectoryResult.INVALID_GOAL),
         ]
         for name, goal, code in cases:
             with self.subTest(name):

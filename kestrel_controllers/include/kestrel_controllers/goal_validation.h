@@ -37,13 +37,15 @@ class GoalValidator
 public:
   /// `joints` in the controller's order; `defaults` holds a tolerance per joint. Positions must lie within
   /// [-`command_limit`, `command_limit`], what a command to the robot can carry, and within the joint's entry of
-  /// `joint_limits` (from the robot description; empty: none). Not real-time safe.
+  /// `joint_limits` (from the robot description; empty: none), whose continuous joints go the short way. With
+  /// `allow_partial`, a trajectory may leave joints out, which then hold. Not real-time safe.
   GoalValidator(std::vector<std::string> joints, Tolerances defaults,
                 double command_limit = std::numeric_limits<double>::infinity(),
-                std::vector<PositionLimits> joint_limits = {});
+                std::vector<PositionLimits> joint_limits = {}, bool allow_partial = false);
 
   /// Builds `command` from a trajectory with the default tolerances. A stamp of zero starts it at once, a
-  /// later one at that time; of a stamp in the past, the time elapsed since is skipped. Not real-time safe
+  /// later one at that time; of a stamp in the past, the time elapsed since is skipped. Points that lie before the
+  /// start are dropped (all of them: INVALID_GOAL); no points at all stops where the arm is. Not real-time safe
   /// (allocates).
   GoalCheck read(const trajectory_msgs::JointTrajectory& msg, const ros::Time& now, TrajectoryCommand& command) const;
   /// Builds `command` from a goal: its trajectory as above, its tolerances over the defaults (positive: this
@@ -61,6 +63,9 @@ private:
   /// the limits.
   GoalCheck checkLimits(const trajectory_msgs::JointTrajectoryPoint& point, std::size_t index,
                         const std::vector<std::size_t>& joint) const;
+  /// How each joint starts: held (for now) and, where it is continuous, the turns it may be shifted by while
+  /// `waypoints` stay within the command range.
+  std::vector<JointStart> jointStarts(const std::vector<TrajectoryPoint>& waypoints) const;
   /// Overrides `tolerances` with the entries of `msg`, named `kind` in errors.
   GoalCheck readTolerances(const std::vector<control_msgs::JointTolerance>& msg, const char* kind,
                            std::vector<StateTolerance>& tolerances) const;
@@ -73,6 +78,8 @@ private:
   double command_limit_;
   /// Per joint, the range of the robot description; empty when there is none.
   std::vector<PositionLimits> joint_limits_;
+  /// Whether trajectories may leave joints out.
+  bool allow_partial_;
 };
 }  // namespace kestrel_controllers
 

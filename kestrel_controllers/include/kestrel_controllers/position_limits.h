@@ -8,6 +8,9 @@ namespace kestrel_controllers
 /// The positions that one joint may be sent to; unlimited by default.
 struct PositionLimits
 {
+  /// Whether the joint turns without end (URDF "continuous"): a position and one a full turn further are the same
+  /// pose, so a trajectory may be shifted by whole turns to start the short way.
+  bool continuous = false;
   /// Lowest position.
   double lower = -std::numeric_limits<double>::infinity();
   /// Highest position.

@@ -10,16 +10,21 @@
 
 namespace kestrel_controllers
 {
-/// The configuration of a trajectory controller, in the usual parameter names.
+/// The configuration of a trajectory controller, in the parameter names and with the defaults of the stock joint
+/// trajectory controller of ros_controllers.
 struct TrajectoryControllerParameters
 {
   /// "joints": the joints to move, in this order.
   std::vector<std::string> joints;
-  /// "constraints/<joint>/trajectory" and "/goal" (rad), "constraints/stopped_velocity_tolerance" (rad/s, goal
-  /// velocity of every joint) and "constraints/goal_time" (s); zero leaves a check out.
+  /// "allow_partial_joints_goal": whether a trajectory may name only some of the joints (the others hold).
+  bool allow_partial_joints_goal = false;
+  /// "constraints/<joint>/trajectory" and "/goal" (rad, default 0), "constraints/stopped_velocity_tolerance"
+  /// (rad/s, goal velocity of every joint, default 0.01) and "constraints/goal_time" (s, default 0); zero leaves a
+  /// check out.
   Tolerances tolerances;
-  /// "stop_trajectory_duration" (s): how long cancels ramp to a stop.
-  double stop_trajectory_duration = 0.5;
+  /// "stop_trajectory_duration" (s): how long a cancel or an empty trajectory ramps to a stop; zero holds the
+  /// measured position at once.
+  double stop_trajectory_duration = 0.0;
   /// "state_publish_rate" (Hz); zero publishes no state.
   double state_publish_rate = 50.0;
   /// "action_monitor_rate" (Hz): how often goals get feedback and results.

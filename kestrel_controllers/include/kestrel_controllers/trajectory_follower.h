@@ -23,12 +23,13 @@ namespace kestrel_controllers
 class TrajectoryFollower
 {
 public:
-  /// For `joints` joints; cancels ramp to a stop within `stop_duration` seconds of trajectory time. Not real-time
-  /// safe.
+  /// For `joints` joints; cancels and empty trajectories ramp to a stop within `stop_duration` seconds of
+  /// trajectory time, or hold the measured positions when it is zero. Not real-time safe.
   TrajectoryFollower(std::size_t joints, double stop_duration);
 
-  /// Hands `command` to the loop; it takes effect at its start time. A command still waiting is dropped and its
-  /// goal counts as replaced. Not real-time safe (waits for the hand-over's lock, frees).
+  /// Hands `command` to the loop; it takes effect at its start time, and the goal being followed counts as
+  /// replaced from the next cycle on (its motion goes on until then). A command still waiting is dropped and its
+  /// goal counts as replaced. An empty trajectory stops where the arm is; its goal succeeds once it stands there. Not real-time safe (waits for the hand-over's lock, frees).
   void submit(std::unique_ptr<TrajectoryCommand> command);
   /// Takes back the command of `status` if it has not taken effect yet. Not real-time safe.
   std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
@@ -47,6 +48,10 @@ public:
   /// Gives up the goal being followed and one still waiting, as the controller stops. Real-time safe.
   void stop();
 
+  /// Writes into `out` (all quantities sized) the desired state `ahead` seconds (negative: ago) after the last
+  /// cycle, as the trajectory being followed gives it if the speed scaling stays as it was; a trajectory still
+  /// waiting is not seen. Real-time safe.
+  void predict(double ahead, TrajectoryPoint& out) const;
   /// Whether `command` is to be sent: false from a hold of positions that are not finite until a finite
   /// measurement came. Real-time safe.
   bool hasCommand() const;
@@ -59,8 +64,10 @@ public:
   const TrajectoryPoint& error() const;
 
 private:
-  /// Makes the waiting command current and starts following it from the present state.
-  void begin(TrajectoryCommand& command);
+  /// Makes the waiting command current and starts following it from the present state, `actual` measured.
+  void begin(TrajectoryCommand& command, const TrajectoryPoint& actual);
+  /// Comes to a stop within the stop duration, or holds the measured positions in `actual` when it is zero.
+  void stopHere(const TrajectoryPoint& actual);
   /// Ramps from the present state to a stop.
   void rampToStop(const TrajectoryPoint& from, double duration);
   /// Records the outcome of the goal being followed, if any, and stops checking it.
@@ -89,6 +96,8 @@ private:
   double time_ = 0.0;
   /// Length of a stop ramp in trajectory time.
   double stop_duration_;
+  /// The speed scaling of the last cycle.
+  double scaling_ = 0.0;
   /// The sample of `active_`, in trajectory time (velocities per second of trajectory time).
   TrajectoryPoint state_;
   /// `state_` at the robot's speed.

@@ -1,8 +1,5 @@
-#include <kestrel_controllers/scaled_joint_trajectory_controller.h>
-#include <kestrel_controllers/trajectory_controller_parameters.h>
+#include <kestrel_controllers/trajectory_controller_core.h>
 #include <kestrel_controllers/urdf_joint_limits.h>
-
-#include <pluginlib/class_list_macros.hpp>
 
 #include <cmath>
 #include <limits>
@@ -63,41 +60,36 @@ std::string programNotRunning(RobotStopCause cause)
 }
 }  // namespace
 
-bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros::NodeHandle& root_nh,
-                                           ros::NodeHandle& controller_nh)
+bool TrajectoryControllerCore::configure(const ros::NodeHandle& controller_nh)
 {
-  TrajectoryControllerParameters parameters;
-  if (!readParameters(controller_nh, parameters))
-  {
-    return false;
-  }
-  try
-  {
-    for (const std::string& name : parameters.joints)
-    {
-      joints_.push_back(hw->getHandle(name));
-    }
-  }
-  catch (const hardware_interface::HardwareInterfaceException& e)
-  {
-    ROS_ERROR_STREAM("Cannot move the joints of '" << controller_nh.resolveName("joints") << "': " << e.what());
-    return false;
-  }
+  return readParameters(controller_nh, parameters_);
+}
+
+const std::vector<std::string>& TrajectoryControllerCore::joints() const
+{
+  return parameters_.joints;
+}
+
+bool TrajectoryControllerCore::init(ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh,
+                                    const RobotStatus* robot_status, std::function<bool()> running)
+{
   std::vector<PositionLimits> joint_limits;
-  if (!readJointLimits(root_nh, parameters.joints, joint_limits))
+  if (!readJointLimits(root_nh, parameters_.joints, joint_limits))
   {
     return false;
   }
-  robot_status_ = joints_.front().getRobotStatus();
+  robot_status_ = robot_status;
+  running_ = std::move(running);
   const double command_limit =
       robot_status_ ? robot_status_->getCommandLimit() : std::numeric_limits<double>::infinity();
-  const std::size_t n = joints_.size();
-  validator_ = std::make_unique<GoalValidator>(parameters.joints, parameters.tolerances, command_limit,
-                                               std::move(joint_limits));
-  follower_ = std::make_unique<TrajectoryFollower>(n, parameters.stop_trajectory_duration);
+  const std::size_t n = parameters_.joints.size();
+  validator_ = std::make_unique<GoalValidator>(parameters_.joints, parameters_.tolerances, command_limit,
+                                               std::move(joint_limits), parameters_.allow_partial_joints_goal);
+  follower_ = std::make_unique<TrajectoryFollower>(n, parameters_.stop_trajectory_duration);
   actual_ = TrajectoryPoint(n);
+  query_ = std::make_unique<StateQuery>(n);
 
-  state_.joint_names = parameters.joints;
+  state_.joint_names = parameters_.joints;
   for (trajectory_msgs::JointTrajectoryPoint* point : { &state_.desired, &state_.actual, &state_.error })
   {
     point->positions.resize(n);
@@ -110,53 +102,57 @@ bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros
   state_publisher_->lock();
   state_publisher_->msg_ = state_;
   state_publisher_->unlock();
-  state_rate_ = PublishRate(parameters.state_publish_rate);
+  state_rate_ = PublishRate(parameters_.state_publish_rate);
 
   action_server_ = std::make_unique<TrajectoryActionServer>(controller_nh, *validator_, *follower_, snapshot_,
                                                             [this] { return refusal(); },
-                                                            parameters.action_monitor_rate);
-  command_subscriber_ = controller_nh.subscribe("command", 1, &ScaledJointTrajectoryController::onCommand, this);
+                                                            parameters_.action_monitor_rate);
+  command_subscriber_ = controller_nh.subscribe("command", 1, &TrajectoryControllerCore::onCommand, this);
+  query_service_ = controller_nh.advertiseService("query_state", &TrajectoryControllerCore::onQueryState, this);
   return true;
 }
 
-void ScaledJointTrajectoryController::starting(const ros::Time& /*time*/)
+TrajectoryPoint& TrajectoryControllerCore::actual()
 {
-  measure();
+  return actual_;
+}
+
+void TrajectoryControllerCore::starting(const ros::Time& /*time*/)
+{
   follower_->hold(actual_.position);
   state_rate_.restart();
 }
 
-void ScaledJointTrajectoryController::update(const ros::Time& time, const ros::Duration& period)
+void TrajectoryControllerCore::update(const ros::Time& time, const ros::Duration& period, double scaling)
 {
-  measure();
   const RobotStopCause stopped = robot_status_ ? robot_status_->getStopCause() : RobotStopCause::NONE;
   if (stopped == RobotStopCause::NONE)
   {
-    follower_->update(time, period.toSec(), joints_.front().getScalingFactor(), actual_);
+    follower_->update(time, period.toSec(), scaling, actual_);
   }
   else
   {
     follower_->halt(stopped, actual_);
   }
-  if (follower_->hasCommand())
-  {
-    const std::vector<double>& command = follower_->command();
-    for (std::size_t j = 0; j < joints_.size(); ++j)
-    {
-      joints_[j].setCommand(command[j]);
-    }
-  }
+  query_->answer([this, &time](const ros::Time& at, TrajectoryPoint& out) {
+    follower_->predict((at - time).toSec(), out);
+  });
   publishState(time);
 }
 
-void ScaledJointTrajectoryController::stopping(const ros::Time& /*time*/)
+void TrajectoryControllerCore::stopping()
 {
   follower_->stop();
 }
 
-std::string ScaledJointTrajectoryController::refusal() const
+const TrajectoryFollower& TrajectoryControllerCore::follower() const
 {
-  if (!isRunning())
+  return *follower_;
+}
+
+std::string TrajectoryControllerCore::refusal() const
+{
+  if (!running_())
   {
     return "The controller is not running.";
   }
@@ -164,7 +160,7 @@ std::string ScaledJointTrajectoryController::refusal() const
   return stopped == RobotStopCause::NONE ? std::string() : programNotRunning(stopped);
 }
 
-void ScaledJointTrajectoryController::onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg)
+void TrajectoryControllerCore::onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg)
 {
   const std::string refused = refusal();
   if (!refused.empty())
@@ -185,16 +181,28 @@ void ScaledJointTrajectoryController::onCommand(const trajectory_msgs::JointTraj
   follower_->submit(std::move(command));
 }
 
-void ScaledJointTrajectoryController::measure()
+bool TrajectoryControllerCore::onQueryState(control_msgs::QueryTrajectoryState::Request& request,
+                                            control_msgs::QueryTrajectoryState::Response& response)
 {
-  for (std::size_t j = 0; j < joints_.size(); ++j)
+  if (!running_())
   {
-    actual_.position[j] = joints_[j].getPosition();
-    actual_.velocity[j] = joints_[j].getVelocity();
+    ROS_ERROR("Cannot answer a state query: the controller is not running.");
+    return false;
   }
+  TrajectoryPoint state(parameters_.joints.size());
+  if (!query_->ask(request.time, ros::WallDuration(1.0), state))
+  {
+    ROS_ERROR("Cannot answer a state query: the control loop did not answer within 1 s.");
+    return false;
+  }
+  response.name = parameters_.joints;
+  response.position = state.position;
+  response.velocity = state.velocity;
+  response.acceleration = state.acceleration;
+  return true;
 }
 
-void ScaledJointTrajectoryController::publishState(const ros::Time& time)
+void TrajectoryControllerCore::publishState(const ros::Time& time)
 {
   const TrajectoryPoint& desired = follower_->desired();
   const TrajectoryPoint& error = follower_->error();
@@ -216,5 +224,3 @@ void ScaledJointTrajectoryController::publishState(const ros::Time& time)
   }
 }
 }  // namespace kestrel_controllers
-
-PLUGINLIB_EXPORT_CLASS(kestrel_controllers::ScaledJointTrajectoryController, controller_interface::ControllerBase)
