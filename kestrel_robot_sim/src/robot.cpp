@@ -530,6 +530,12 @@ void Robot::advanceTransition()
   {
     return;
   }
+  if (state_ != RuntimeState::RESUMING && velocity_.moving())
+  {
+    // Paused or stopped once the joints that followed velocities stand: the scaling stays at 0 while they brake.
+    countdown_ = 1;
+    return;
+  }
   if (state_ == RuntimeState::PAUSING)
   {
     state_ = RuntimeState::PAUSED;

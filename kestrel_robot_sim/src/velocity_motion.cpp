@@ -31,7 +31,12 @@ void VelocityMotion::halt()
 
 bool VelocityMotion::active() const
 {
-  return following_ || std::any_of(speeds_.begin(), speeds_.end(), [](double v) { return v != 0.0; });
+  return following_ || moving();
+}
+
+bool VelocityMotion::moving() const
+{
+  return std::any_of(speeds_.begin(), speeds_.end(), [](double v) { return v != 0.0; });
 }
 
 void VelocityMotion::step(const double scale, const double rate, const std::array<bool, kJointCount>& blocked,

@@ -41,7 +41,16 @@ def goal_through(waypoints, joints=JOINTS):
 
 
 def bent_goal():
-    return goal_through([(t, HOME + offsets) for t, offsets in BENT])
+    """Through the BENT waypoints with the velocities of a smooth path through them (the neighbours' difference,
+    0 at the end): a robot with finite acceleration follows it, the same at any speed."""
+    goal = goal_through([(t, HOME + offsets) for t, offsets in BENT])
+    times = [0.0] + [t for t, _ in BENT]
+    offsets = [numpy.zeros(6)] + [numpy.array(o) for _, o in BENT]
+    for i, point in enumerate(goal.trajectory.points, start=1):
+        after = min(i + 1, len(times) - 1)
+        velocity = (offsets[after] - offsets[i - 1]) / (times[after] - times[i - 1]) if after > i else numpy.zeros(6)
+        point.velocities = list(velocity)
+    return goal
 
 
 def motion_seconds(states):
@@ -120,8 +129,14 @@ class ScaledTrajectory(unittest.TestCase):
         self.wait_for_runtime_state(2)
         wait_for(lambda: self.program_running, 10, 'the robot program')
         rospy.sleep(0.1)  # the controllers restart in the cycle after the program starts
+        self.go_home()
+
+    def go_home(self):
+        """Moves the arm home and waits until it stands there: the velocity form reaches the goal's tolerance first
+        and settles on the point after."""
         self.execute(goal_through([(1.5, HOME)]))
         self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED, self.client.get_goal_status_text())
+        wait_for(lambda: numpy.abs(self.recorder.actual() - HOME).max() <= 1e-5, 5, 'the arm to settle at home')
 
     def execute(self, goal, timeout=20.0):
         """Sends goal, waits for its end; returns the seconds the motion took and the measured path."""
@@ -160,7 +175,7 @@ class ScaledTrajectory(unittest.TestCase):
         self.assertGreater(len(feedback), 10)
         self.assertEqual(feedback[-1].joint_names, JOINTS)
 
-        self.execute(goal_through([(1.5, HOME)]))
+        self.go_home()
         self.dash('speed_slider 0.5')
         half, half_path = self.execute(bent_goal())
         self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED)
@@ -170,7 +185,7 @@ class ScaledTrajectory(unittest.TestCase):
 
     def test_pause_stops_the_motion_and_play_finishes_on_the_same_path(self):
         _, reference = self.execute(bent_goal())
-        self.execute(goal_through([(1.5, HOME)]))
+        self.go_home()
 
         first = self.recorder.count()
         self.client.send_goal(bent_goal())

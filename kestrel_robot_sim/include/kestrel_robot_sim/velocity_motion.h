@@ -18,6 +18,8 @@ public:
   void halt();
   /// True while following or still braking.
   bool active() const;
+  /// True while a joint has speed.
+  bool moving() const;
   /// True while following velocity targets (not braking).
   bool following() const
   {
