@@ -7,6 +7,7 @@
 
 #include <std_msgs/Bool.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -20,6 +21,12 @@ constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE
 /// A robot that sends no sample for this long is gone, even while its RTDE connection stands; longer than the
 /// stalls that the arm rides out.
 constexpr std::chrono::seconds ROBOT_SILENCE_LIMIT{ 2 };
+
+/// The first joint whose command `fits` refuses; the command's size when every one fits.
+size_t firstUnfit(const vector6d_t& command, bool (*fits)(double))
+{
+  return static_cast<size_t>(std::find_if_not(command.begin(), command.end(), fits) - command.begin());
+}
 
 }  // namespace
 
@@ -357,40 +364,36 @@ void HardwareInterface::sendCommand()
 
 bool HardwareInterface::commandSendable()
 {
-  for (size_t i = 0; i < joint_position_command_.size(); ++i)
+  const size_t joint = firstUnfit(joint_position_command_, fitsCommandFrame);
+  if (joint == joint_position_command_.size())
   {
-    if (!fitsCommandFrame(joint_position_command_[i]))
-    {
-      if (unsendable_commands_.count())
-      {
-        ROS_ERROR("The command %g for joint '%s' does not fit a command frame: the robot gets keep-alives instead "
-                  "until the commands fit again",
-                  joint_position_command_[i], joint_names_[i].c_str());
-      }
-      return false;
-    }
+    unsendable_commands_.end();
+    return true;
   }
-  unsendable_commands_.end();
-  return true;
+  if (unsendable_commands_.count())
+  {
+    ROS_ERROR("The command %g for joint '%s' does not fit a command frame: the robot gets keep-alives instead until "
+              "the commands fit again",
+              joint_position_command_[joint], joint_names_[joint].c_str());
+  }
+  return false;
 }
 
 bool HardwareInterface::velocitiesSendable()
 {
-  for (size_t i = 0; i < joint_velocity_command_.size(); ++i)
+  const size_t joint = firstUnfit(joint_velocity_command_, withinJointSpeedLimit);
+  if (joint == joint_velocity_command_.size())
   {
-    if (!withinJointSpeedLimit(joint_velocity_command_[i]))
-    {
-      if (unsendable_velocities_.count())
-      {
-        ROS_ERROR("The velocity command %g rad/s for joint '%s' is not a number within the joint speed limit of "
-                  "%g rad/s: the robot gets keep-alives instead and brakes until the commands are within it again",
-                  joint_velocity_command_[i], joint_names_[i].c_str(), JOINT_SPEED_LIMIT);
-      }
-      return false;
-    }
+    unsendable_velocities_.end();
+    return true;
   }
-  unsendable_velocities_.end();
-  return true;
+  if (unsendable_velocities_.count())
+  {
+    ROS_ERROR("The velocity command %g rad/s for joint '%s' is not a number within the joint speed limit of %g "
+              "rad/s: the robot gets keep-alives instead and brakes until the commands are within it again",
+              joint_velocity_command_[joint], joint_names_[joint].c_str(), JOINT_SPEED_LIMIT);
+  }
+  return false;
 }
 
 bool HardwareInterface::checkForConflict(const std::list<hardware_interface::ControllerInfo>& info) const
