@@ -257,6 +257,55 @@ class StockControllersTest(RosTestCase):
         moved = [abs(recorded[-1][1][j] - START[j]) for j in range(6)]
         self.assertGreater(max(moved), 0.1, 'the arm moved under both kinds of control')
 
+    def test_velocity_faults_never_move_the_arm_on_bad_data(self):
+        self.start_position_control()
+        self.assertTrue(self.switch(['velocity_controller'], ['position_controller']))
+        self.assertTrue(wait_until(lambda: self.velocity_command.get_num_connections() > 0, 10))
+        jog = [0, 0, 0, 0, 0, 0.3]
+        limit = (" is not a number within the joint speed limit of 2 rad/s: the robot gets keep-alives instead and "
+                 "brakes until the commands are within it again")
+        # (name, the fault, what ends it, whether the jog goes on afterwards, the ERROR it logs once). A velocity that
+        # is not a number never gets this far: the group controller refuses it.
+        cases = [
+            ('beyond the speed limit', lambda: self.jog([2.5, 0, 0, 0, 0, 0.3]), lambda: self.jog(jog), True,
+             "The velocity command 2.5 rad/s for joint 'joint_1'" + limit),
+            ('no fresh sample', lambda: self.robot('stall_rtde 700'), lambda: time.sleep(0.5), True,
+             'No fresh sample from the robot'),
+            ('an unusable sample', lambda: self.robot('override_field actual_q 5 nan 350'), lambda: time.sleep(0.5),
+             True, "A sample from the robot holds nan in 'actual_q'"),
+            # The restarted velocity controller commands 0 whatever it was told before the stop.
+            ('the program stopped and played again', lambda: self.robot('stop'), self.play_again, False,
+             None),
+        ]
+        for name, fault, end, goes_on, error in cases:
+            with self.subTest(name):
+                self.jog(jog)
+                self.assertTrue(wait_until(lambda: self.joint_6_moves(), 5), 'not jogging')
+                logged = len(self.node_lines())
+                fault()
+                self.wait_standing(timeout=0.4)
+                end()
+                if goes_on:
+                    self.assertTrue(wait_until(lambda: self.joint_6_moves(), 5), 'the jog did not go on')
+                else:
+                    time.sleep(0.5)
+                    self.assertFalse(self.joint_6_moves())
+                lines = self.node_lines()[logged:]
+                if error:
+                    self.assertEqual(1, sum(error in line for line in lines), lines)
+
+    def joint_6_moves(self):
+        before = self.robot_joints()[5]
+        time.sleep(0.05)
+        return abs(self.robot_joints()[5] - before) > 1e-4
+
+    def play_again(self):
+        self.assertTrue(wait_until(lambda: self.program_running is False, 5))
+        time.sleep(0.3)
+        self.assertTrue(self.robot('play').startswith('ok'))
+        self.assertTrue(wait_until(lambda: self.program_running is True, 10))
+        time.sleep(0.3)
+
     def _loaded(self, name):
         try:
             rospy.wait_for_service(NS + '/controller_manager/list_controllers', 1)
