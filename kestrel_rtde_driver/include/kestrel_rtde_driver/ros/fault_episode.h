@@ -13,7 +13,8 @@ public:
   /// end() logs "<recovered> after N <unit>" at INFO. Real-time safe.
   FaultEpisode(const char* recovered, const char* unit);
 
-  /// Counts one faulty cycle; true for the first of a run. Real-time safe.
+  /// Counts one faulty cycle; true for the first of a run, whose start the caller then logs. end() logs every run
+  /// that count() began, so a cycle whose fault the caller does not tell must not be counted. Real-time safe.
   bool count();
   /// Ends the run, if there is one; logs nothing and costs nothing otherwise. Real-time safe, but for the log
   /// line that ends a run.
