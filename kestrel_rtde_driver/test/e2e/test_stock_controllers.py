@@ -270,7 +270,7 @@ class StockControllersTest(RosTestCase):
             ('beyond the speed limit', lambda: self.jog([2.5, 0, 0, 0, 0, 0.3]), lambda: self.jog(jog), True,
              "The velocity command 2.5 rad/s for joint 'joint_1'" + limit),
             ('no fresh sample', lambda: self.robot('stall_rtde 700'), lambda: time.sleep(0.5), True,
-             'No fresh sample from the robot'),
+             'Could not get fresh data package from robot'),
             ('an unusable sample', lambda: self.robot('override_field actual_q 5 nan 350'), lambda: time.sleep(0.5),
              True, "A sample from the robot holds nan in 'actual_q'"),
             # The restarted velocity controller commands 0 whatever it was told before the stop.

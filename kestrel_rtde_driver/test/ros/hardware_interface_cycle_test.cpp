@@ -884,8 +884,7 @@ TEST_F(CycleTest, VelocityFaultsSendAKeepaliveOrNothing)
     { "beyond the limit", [&](Arm& a) { a.commandVelocities({ 0, 0, 2.5, 0, 0, 0 }); }, "keep-alive",
       { "The velocity command 2.5 rad/s for joint 'j3'" + limit } },
     { "no fresh sample", [](Arm& a) { a.read(nullptr); }, "keep-alive",
-      { "No fresh sample from the robot: no new joint targets go out and the scaled controllers stand still until "
-        "samples return" } },
+      { "Could not get fresh data package from robot" } },
     { "a sample the node cannot use", [&](Arm& a) { a.read(sampleWith("actual_qd", vector6d_t{ nan, 0, 0, 0, 0, 0 })); },
       "keep-alive",
       { "A sample from the robot holds nan in 'actual_qd': such samples are not used, no new joint targets go out and "
