@@ -11,9 +11,9 @@ struct PositionLimits
   /// Whether the joint turns without end (URDF "continuous"): a position and one a full turn further are the same
   /// pose, so a trajectory may be shifted by whole turns to start the short way.
   bool continuous = false;
-  /// Lowest position.
+  /// Radians (or metres for a prismatic joint), from the URDF's lower limit.
   double lower = -std::numeric_limits<double>::infinity();
-  /// Highest position.
+  /// The same from its upper limit; above lower.
   double upper = std::numeric_limits<double>::infinity();
 };
 }  // namespace kestrel_controllers

@@ -1,4 +1,6 @@
 #include <kestrel_rtde_driver/comm/wait_interrupt.h>
+#include <kestrel_rtde_driver/exceptions.h>
+#include <kestrel_rtde_driver/kestrel/joint_command_range.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <kestrel_rtde_driver/ros/operator_requests.h>
@@ -107,24 +109,17 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
 
 bool HardwareInterface::startDriver(HardwareConfiguration& config, ros::NodeHandle& robot_hw_nh)
 {
-  robot_ip_ = config.robot_ip;
+  robot_ip_ = config.driver.robot_ip;
   // Advertised before the driver exists: its program-state callback may come while it is being built.
   program_state_pub_ = robot_hw_nh.advertise<std_msgs::Bool>("robot_program_running", 10, true);
 
-  DriverArguments arguments;
-  arguments.robot_ip = config.robot_ip;
-  arguments.script_file = config.script_file;
-  arguments.output_recipe_file = config.output_recipe_file;
-  arguments.input_recipe_file = config.input_recipe_file;
-  arguments.handle_program_state = [this](bool program_running) { handleRobotProgramState(program_running); };
-  arguments.tool_comm_setup = std::move(config.tool_comm_setup);
-  arguments.calibration_checksum = config.calibration_checksum;
-  arguments.required_outputs = SampleFields::required();
+  config.driver.handle_program_state = [this](bool program_running) { handleRobotProgramState(program_running); };
+  config.driver.required_outputs = SampleFields::required();
 
   ROS_INFO("Initializing kestreldriver");
   try
   {
-    kestrel_driver_ = driver_factory_(std::move(arguments));
+    kestrel_driver_ = driver_factory_(std::move(config.driver));
   }
   catch (const comm::WaitInterrupted&)
   {
@@ -346,19 +341,37 @@ void HardwareInterface::sendCommand()
   // restart: the robot gets a keep-alive instead of a jump towards the old target. A cycle without a usable sample
   // sends no new command either: the controllers computed it from stale data. A keep-alive also brakes joints
   // that follow velocities.
-  const bool current = !controller_reset_necessary_ && sample_usable_;
-  if (command_mode_ == CommandMode::POSITION && current && commandSendable())
+  if (!controller_reset_necessary_ && sample_usable_)
   {
-    kestrel_driver_->writeJointCommand(joint_position_command_);
+    // The driver checks every command and sends nothing when one cannot go; only then are the commands looked at
+    // here, to name the joint, and the robot gets a keep-alive instead. Commands that could go were refused for
+    // want of a connection, as a keep-alive would be.
+    if (command_mode_ == CommandMode::POSITION)
+    {
+      if (kestrel_driver_->writeJointCommand(joint_position_command_))
+      {
+        unsendable_commands_.end();
+        return;
+      }
+      if (commandSendable())
+      {
+        return;
+      }
+    }
+    else if (command_mode_ == CommandMode::VELOCITY)
+    {
+      if (kestrel_driver_->writeJointVelocities(joint_velocity_command_))
+      {
+        unsendable_velocities_.end();
+        return;
+      }
+      if (velocitiesSendable())
+      {
+        return;
+      }
+    }
   }
-  else if (command_mode_ == CommandMode::VELOCITY && current && velocitiesSendable())
-  {
-    kestrel_driver_->writeJointVelocities(joint_velocity_command_);
-  }
-  else
-  {
-    kestrel_driver_->writeKeepalive();
-  }
+  kestrel_driver_->writeKeepalive();
 }
 
 bool HardwareInterface::commandSendable()
@@ -485,7 +498,7 @@ bool HardwareInterface::isRobotProgramRunning() const
 
 void HardwareInterface::handleRobotProgramState(bool program_running)
 {
-  KestrelDriver* driver = driverForCallbacks();
+  RobotDriver* driver = driverForCallbacks();
   if (!program_running && driver != nullptr)
   {
     program_stop_ = driver->getProgramStop();
@@ -503,7 +516,9 @@ void HardwareInterface::handleRobotProgramState(bool program_running)
 
 bool HardwareInterface::shouldResetControllers()
 {
-  if (controller_reset_necessary_ && controller_reset_allowed_)
+  // The program may connect before the first sample of a new connection is read: a restart then would hold the
+  // joint positions of before the connection was lost, and drive a rebooted arm back there.
+  if (controller_reset_necessary_ && controller_reset_allowed_ && sample_usable_)
   {
     controller_reset_necessary_ = false;
     // The restarted velocity controllers start from standstill, whatever they commanded before the stop.
@@ -559,7 +574,7 @@ bool HardwareInterface::stopControl(std_srvs::TriggerRequest& /*req*/, std_srvs:
   {
     handed_back_ = true;
     robot_program_running_ = false;
-    KestrelDriver* driver = driverForCallbacks();
+    RobotDriver* driver = driverForCallbacks();
     if (driver != nullptr)
     {
       driver->handBackControl();
@@ -591,7 +606,7 @@ void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
   requestScript(driverForCallbacks(), msg->data);
 }
 
-KestrelDriver* HardwareInterface::driverForCallbacks() const
+RobotDriver* HardwareInterface::driverForCallbacks() const
 {
   return callback_driver_;
 }

@@ -4,13 +4,13 @@
 
 namespace kestrel_driver
 {
-bool requestSpeedSlider(KestrelDriver* const driver, const double fraction)
+bool requestSpeedSlider(RobotDriver* const driver, const double fraction)
 {
-  // Written so that a NaN fails the test.
-  return fraction >= 0.01 && fraction <= 1.0 && driver != nullptr && driver->getRTDEWriter().sendSpeedSlider(fraction);
+  // The node's own lower bound; the writer refuses what is no fraction (above 1), and a NaN fails here already.
+  return fraction >= 0.01 && driver != nullptr && driver->getRTDEWriter().sendSpeedSlider(fraction);
 }
 
-bool requestIO(KestrelDriver* const driver, const ur_msgs::SetIORequest& request)
+bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)
 {
   if (driver == nullptr)
   {
@@ -37,7 +37,7 @@ bool requestIO(KestrelDriver* const driver, const ur_msgs::SetIORequest& request
   return false;
 }
 
-bool requestScript(KestrelDriver* const driver, const std::string& text)
+bool requestScript(RobotDriver* const driver, const std::string& text)
 {
   std::string program = text;
   if (program.empty() || program.back() != '\n')
