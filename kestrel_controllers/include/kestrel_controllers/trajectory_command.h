@@ -16,7 +16,7 @@ struct TrajectoryCommand
 {
   /// When it takes effect; zero: at the next cycle.
   ros::Time start;
-  /// The path, in trajectory time from `start`; empty: ramp to a stop.
+  /// The path, in trajectory time from `start`; empty: stop where the arm is.
   Trajectory trajectory;
   /// What it is followed with.
   Tolerances tolerances;
