@@ -62,6 +62,9 @@ class Verdicts(unittest.TestCase):
             (cycle(1000, 0.5), 'Heap allocations', '**missed**'),
             (cycle(1000, 0, 'BM_TrajectoryControlCycle'), 'Heap allocations per cycle with the scaled', 'met'),
             (cycle(1000, 2, 'BM_TrajectoryControlCycle'), 'Heap allocations per cycle with the scaled', '**missed**'),
+            (cycle(1000, 0, 'BM_VelocityControlCycle'), 'Heap allocations per cycle with the group velocity', 'met'),
+            (cycle(1000, 1, 'BM_VelocityControlCycle'), 'Heap allocations per cycle with the group velocity',
+             '**missed**'),
         ]
         for benchmarks, start, verdict in cases:
             self.assertTrue(self.row(self.render(benchmarks=benchmarks), start).endswith('| %s |' % verdict),

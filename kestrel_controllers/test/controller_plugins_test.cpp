@@ -10,6 +10,7 @@ TEST(ControllerPlugins, EachControllerLoadsByItsTypeName)
                                                                      "controller_interface::ControllerBase");
   for (const char* type : { "kestrel_controllers/ScaledJointTrajectoryController",
                             "kestrel_controllers/JointTrajectoryController",
+                            "kestrel_controllers/ScaledVelocityJointTrajectoryController",
                             "kestrel_controllers/SpeedScalingStateController" })
   {
     SCOPED_TRACE(type);

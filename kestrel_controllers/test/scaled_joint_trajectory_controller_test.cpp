@@ -2,6 +2,7 @@
 
 #include <kestrel_controllers/joint_trajectory_controller.h>
 #include <kestrel_controllers/scaled_joint_trajectory_controller.h>
+#include <kestrel_controllers/scaled_velocity_joint_trajectory_controller.h>
 
 #include <actionlib/client/simple_action_client.h>
 #include <control_msgs/FollowJointTrajectoryAction.h>
@@ -899,6 +900,66 @@ TEST(ControllerSetUp, RefusesConfigurationsThatDoNotFit)
     ros::NodeHandle root = nh;  // where its robot description is
     controller_interface::ControllerBase::ClaimedResources claims;
     EXPECT_FALSE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
+  }
+}
+TEST(VelocityControllerSetUp, NeedsAFiniteNonNegativeGainOfEachKindAndAPGainForEveryJoint)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(ros::NodeHandle&)> configure;
+    bool accepted;
+  };
+  const auto p_gains = [](ros::NodeHandle& nh) {
+    for (const std::string& joint : joints)
+    {
+      nh.setParam("gains/" + joint + "/p", 5.0);
+    }
+  };
+  const Case cases[] = {
+    { "p gains alone", p_gains, true },
+    { "every gain and feed-forward",
+      [&](ros::NodeHandle& nh) {
+        p_gains(nh);
+        nh.setParam("gains/" + joints[0] + "/i", 1.0);
+        nh.setParam("gains/" + joints[0] + "/d", 0.1);
+        nh.setParam("gains/" + joints[0] + "/i_clamp", 0.2);
+        nh.setParam("velocity_ff/" + joints[0], 1.0);
+      },
+      true },
+    { "no gains", [](ros::NodeHandle&) {}, false },
+    { "a joint without p gain",
+      [&](ros::NodeHandle& nh) {
+        p_gains(nh);
+        nh.deleteParam("gains/" + joints.back() + "/p");
+      },
+      false },
+    { "a negative i gain",
+      [&](ros::NodeHandle& nh) {
+        p_gains(nh);
+        nh.setParam("gains/" + joints[0] + "/i", -1.0);
+      },
+      false },
+    { "a feed-forward that is no number",
+      [&](ros::NodeHandle& nh) {
+        p_gains(nh);
+        nh.setParam("velocity_ff/" + joints[0], "full");
+      },
+      false },
+  };
+  int instance = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    ros::NodeHandle nh("/velocity_" + std::to_string(instance++));
+    nh.setParam("joints", joints);
+    c.configure(nh);
+    SimulatedArm arm(joints);
+    kestrel_controllers::ScaledVelocityJointTrajectoryController controller;
+    ros::NodeHandle root = nh;
+    controller_interface::ControllerBase::ClaimedResources claims;
+    EXPECT_EQ(c.accepted,
+              static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, root, nh, claims));
   }
 }
 }  // namespace

@@ -2,6 +2,7 @@
 #define KESTREL_CONTROLLERS_TEST_SIMULATED_ARM_H
 
 #include <kestrel_controllers/scaled_joint_command_interface.h>
+#include <kestrel_controllers/scaled_velocity_joint_interface.h>
 #include <kestrel_controllers/speed_scaling_interface.h>
 
 #include <controller_interface/controller_base.h>
@@ -48,10 +49,14 @@ public:
       scaled_.registerHandle(
           kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_, reports_status ? &status_ : nullptr));
       plain_.registerHandle(hardware_interface::JointHandle(state, &command_[j]));
+      // Only for setting controllers up: the arm moves to its command as to a position.
+      velocity_joints_.registerHandle(
+          kestrel_controllers::ScaledJointHandle(state, &command_[j], &scaling_, reports_status ? &status_ : nullptr));
     }
     speed_.registerHandle(kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &scaling_));
     registerInterface(&scaled_);
     registerInterface(&plain_);
+    registerInterface(&velocity_joints_);
     registerInterface(&speed_);
   }
 
@@ -211,6 +216,7 @@ private:
   int blocked_ = -1;
   kestrel_controllers::ScaledPositionJointInterface scaled_;
   hardware_interface::PositionJointInterface plain_;
+  kestrel_controllers::ScaledVelocityJointInterface velocity_joints_;
   kestrel_controllers::SpeedScalingInterface speed_;
   controller_interface::ControllerBase* controller_ = nullptr;
   mutable std::mutex mutex_;

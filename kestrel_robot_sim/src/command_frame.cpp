@@ -8,7 +8,7 @@ CommandFrame decodeCommandFrame(const uint8_t* bytes)
   WireReader in(bytes, kCommandFrameSize);
   CommandFrame frame{};
   in.get(frame.watchdog_ms);
-  for (int32_t& p : frame.positions)
+  for (int32_t& p : frame.values)
   {
     in.get(p);
   }
@@ -16,12 +16,12 @@ CommandFrame decodeCommandFrame(const uint8_t* bytes)
   return frame;
 }
 
-Joints framePositions(const CommandFrame& frame)
+Joints frameValues(const CommandFrame& frame)
 {
   Joints q{};
   for (size_t i = 0; i < kJointCount; ++i)
   {
-    q[i] = frame.positions[i] * 1e-6;
+    q[i] = frame.values[i] * 1e-6;
   }
   return q;
 }

@@ -74,7 +74,8 @@ std::string inputProblems(const InputPackage& input)
 
 const char* frameProblem(const CommandFrame& frame)
 {
-  if (frame.mode < static_cast<int32_t>(CommandMode::END) || frame.mode > static_cast<int32_t>(CommandMode::FOLLOW))
+  if (frame.mode < static_cast<int32_t>(CommandMode::END) ||
+      frame.mode > static_cast<int32_t>(CommandMode::FOLLOW_VELOCITY))
   {
     return "unknown mode";
   }
@@ -82,7 +83,7 @@ const char* frameProblem(const CommandFrame& frame)
   {
     return "watchdog not positive";
   }
-  if (frame.mode == static_cast<int32_t>(CommandMode::FOLLOW) && !withinJointLimits(framePositions(frame)))
+  if (frame.mode == static_cast<int32_t>(CommandMode::FOLLOW) && !withinJointLimits(frameValues(frame)))
   {
     return "target outside the joint limits";
   }
@@ -191,7 +192,17 @@ void Robot::commandFrame(uint64_t generation, const CommandFrame& frame)
   }
   watchdog_ms_ = frame.watchdog_ms;
   watchdog_left_ = watchdogSamples();
-  sample_.target_q = mode == CommandMode::FOLLOW ? framePositions(frame) : sample_.actual_q;
+  if (mode == CommandMode::FOLLOW_VELOCITY)
+  {
+    velocity_.follow(frameValues(frame), sample_.actual_qd);
+    target_from_frame_ = false;
+    return;
+  }
+  // Any other frame ends velocity following: the joints brake at the acceleration limit, and positions are followed
+  // once they stand.
+  velocity_.stop();
+  target_from_frame_ = mode == CommandMode::FOLLOW;
+  sample_.target_q = target_from_frame_ ? frameValues(frame) : sample_.actual_q;
 }
 
 void Robot::commandEnded(uint64_t generation, const std::string& reason)
@@ -349,6 +360,7 @@ Reply Robot::setJoints(const Joints& q)
   {
     return refused("joint positions must lie within +-" + formatDouble(kJointLimit) + " rad");
   }
+  velocity_.halt();
   sample_.actual_q = q;
   sample_.target_q = q;
   sample_.actual_qd = {};
@@ -442,6 +454,8 @@ void Robot::startProgram()
 
 void Robot::endProgram(const std::string& reason)
 {
+  velocity_.stop();
+  target_from_frame_ = false;
   setTransition(RuntimeState::STOPPING);
   command_target_.reset();
   ++command_epoch_;
@@ -453,6 +467,7 @@ void Robot::halt(const std::string& reason)
 {
   // The arm stops where it is, also through the stopping ramp; a pending start no longer comes.
   start_pending_ = false;
+  velocity_.halt();
   sample_.target_q = sample_.actual_q;
   if (programRunning())
   {
@@ -515,6 +530,12 @@ void Robot::advanceTransition()
   {
     return;
   }
+  if (state_ != RuntimeState::RESUMING && velocity_.moving())
+  {
+    // Paused or stopped once the joints that followed velocities stand: the scaling stays at 0 while they brake.
+    countdown_ = 1;
+    return;
+  }
   if (state_ == RuntimeState::PAUSING)
   {
     state_ = RuntimeState::PAUSED;
@@ -564,6 +585,16 @@ double Robot::reportedSpeedScaling() const
 
 void Robot::move()
 {
+  if (velocity_.active())
+  {
+    velocity_.step(speed_scaling_ * sample_.target_speed_fraction * speedFactor(), rate_, blocked_, sample_.actual_q,
+                   sample_.actual_qd);
+    if (!target_from_frame_)
+    {
+      sample_.target_q = sample_.actual_q;
+    }
+    return;
+  }
   const double max_step = kJointSpeedLimit * speed_scaling_ * sample_.target_speed_fraction * speedFactor() / rate_;
   for (size_t i = 0; i < kJointCount; ++i)
   {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -503,6 +504,82 @@ TEST_F(Conformance, JointsFollowTargetsAtTheScaledSpeedLimit)
   peer.sendFrame(1000, target, 1);
   ASSERT_EQ("ok released joint 1", dash("release_joint 1"));
   EXPECT_TRUE(waitFor(client, [&](const Values& v) { return std::fabs(v.at("actual_q")[1] - target[1]) < 1e-12; }));
+}
+
+TEST_F(Conformance, JointsFollowVelocitiesWithinTheLimitsAndBrakeWhenVelocityFramesEnd)
+{
+  start("127.0.6.50");
+  RtdeClient client;
+  ASSERT_TRUE(connectRtde(client));
+  ASSERT_TRUE(client.stream(kStateFields));
+  ASSERT_EQ("ok speed_scaling 0.5", dash("speed_scaling 0.5"));
+  CommandPeer peer;
+  ASSERT_FALSE(startProgram(peer).empty());
+  constexpr double kMaxSpeedChange = 8.0 / 500.0;  // the acceleration limit over one sample
+  // Joint 5 asks for more than its speed limit of 2 rad/s.
+  const std::array<double, 6> velocities = { 0.4, 0.0, -0.2, 0.0, 0.0, -3.0 };
+  const std::array<double, 6> scaled = { 0.2, 0.0, -0.1, 0.0, 0.0, -1.0 };
+
+  // Every sample: speeds change within the acceleration limit, positions advance by the speed.
+  std::optional<Values> previous;
+  double biggest_change = 0.0;
+  const auto take = [&](const Values& v) {
+    if (previous)
+    {
+      for (size_t i = 0; i < 6; ++i)
+      {
+        biggest_change = std::max(biggest_change, std::fabs(v.at("actual_qd")[i] - previous->at("actual_qd")[i]));
+        EXPECT_NEAR(previous->at("actual_q")[i] + v.at("actual_qd")[i] / 500.0, v.at("actual_q")[i], 1e-9) << i;
+      }
+    }
+    previous = v;
+  };
+  const auto atSpeeds = [&](const std::array<double, 6>& speeds) {
+    return [&, speeds](const Values& v) {
+      take(v);
+      for (size_t i = 0; i < 6; ++i)
+      {
+        if (std::fabs(v.at("actual_qd")[i] - speeds[i]) > 1e-9)
+        {
+          return false;
+        }
+      }
+      return true;
+    };
+  };
+  std::atomic<int32_t> mode{ 2 };
+  std::atomic<bool> sending{ true };
+  std::thread frames([&] {
+    while (sending)
+    {
+      peer.sendFrame(100, mode == 2 ? velocities : std::array<double, 6>{}, mode);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const auto cruising = waitFor(client, atSpeeds(scaled));
+  ASSERT_TRUE(cruising);
+  EXPECT_LT(0.9, biggest_change / kMaxSpeedChange) << "speeds up at the acceleration limit";
+  EXPECT_GE(kMaxSpeedChange + 1e-12, biggest_change);
+
+  // A keep-alive brakes the joints, it does not stop them at once.
+  biggest_change = 0.0;
+  mode = 0;
+  const auto braked = waitFor(client, atSpeeds({}));
+  ASSERT_TRUE(braked);
+  EXPECT_GE(kMaxSpeedChange + 1e-12, biggest_change);
+  EXPECT_NEAR(braked->at("actual_q")[5], braked->at("target_q")[5], 1e-12) << "holds where it stopped";
+
+  // No more frames: the watchdog ends the program and the joints brake as well.
+  mode = 2;
+  ASSERT_TRUE(waitFor(client, atSpeeds(scaled)));
+  sending = false;
+  frames.join();
+  biggest_change = 0.0;
+  const auto ended = waitFor(client, [&](const Values& v) { return atSpeeds({})(v) && state(v) == 1; });
+  ASSERT_TRUE(ended);
+  EXPECT_GE(kMaxSpeedChange + 1e-12, biggest_change);
+  EXPECT_LT(0.9, biggest_change / kMaxSpeedChange);
+  EXPECT_TRUE(peer.closedByRobot());
 }
 
 TEST_F(Conformance, OutputsReflectInputPackagesAndScriptStatements)

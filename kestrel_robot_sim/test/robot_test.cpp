@@ -44,7 +44,7 @@ protected:
     CommandFrame f{ watchdog_ms, {}, static_cast<int32_t>(mode) };
     for (size_t i = 0; i < kJointCount; ++i)
     {
-      f.positions[i] = static_cast<int32_t>(std::lround(q[i] * 1e6));
+      f.values[i] = static_cast<int32_t>(std::lround(q[i] * 1e6));
     }
     robot_.commandFrame(generation(), f);
   }
@@ -222,9 +222,10 @@ TEST_F(RobotTest, MalformedFramesChangeNothing)
   loadProgram(100);
   const Joints far = { 0, 0, 0, 0, 0, 6.3 };
   const CommandFrame frames[] = {
-    { 1000, {}, 2 },
+    { 1000, {}, 3 },
     { 1000, {}, -2 },
     { 0, {}, 1 },
+    { 0, {}, 2 },
     { -5, {}, 0 },
     { 1000, { 0, 0, 0, 0, 0, static_cast<int32_t>(far[5] * 1e6) }, 1 },
   };
@@ -269,6 +270,118 @@ TEST_F(RobotTest, JointsMoveAtTheLimitTimesScalingTimesSlider)
   robot_.setJointBlocked(2, false);
   frame(1000, {}, CommandMode::IDLE);
   EXPECT_EQ(robot_.sample().actual_q, robot_.step().target_q);
+}
+
+TEST_F(RobotTest, VelocitiesAreFollowedScaledWithinTheLimitsAndEveryEndBrakesOrStops)
+{
+  loadProgram();
+  robot_.setSpeedScaling(0.5);
+  robot_.setSpeedSlider(0.8);
+  const double max_change = kJointAccelerationLimit / kRate;
+  struct Case
+  {
+    const char* end;
+    bool brakes;  ///< false: stands at once
+  };
+  const Case cases[] = {
+    { "keep-alive", true }, { "position frame", true }, { "watchdog", true },
+    { "pause", true },      { "stop", true },           { "protective stop", false },
+  };
+  for (const Case& c : cases)
+  {
+    // Joint 0 within its speed limit, joint 1 beyond it; joint 2 blocked.
+    robot_.setJointBlocked(2, true);
+    const Joints velocities = { 0.5, -4.0, 1.0, 0.0, 0.0, 0.0 };
+    const Joints start = robot_.sample().actual_q;
+    frame(20, velocities, CommandMode::FOLLOW_VELOCITY);
+    Joints q = start;
+    double previous = 0.0;
+    for (int i = 0; i < 200; ++i)
+    {
+      if (i % 5 == 0)
+      {
+        frame(20, velocities, CommandMode::FOLLOW_VELOCITY);
+      }
+      const Sample& s = robot_.step();
+      EXPECT_GE(max_change + 1e-12, std::fabs(s.actual_qd[1] - previous)) << c.end;
+      previous = s.actual_qd[1];
+      for (size_t j = 0; j < kJointCount; ++j)
+      {
+        q[j] += s.actual_qd[j] / kRate;
+        EXPECT_NEAR(q[j], s.actual_q[j], 1e-9) << c.end << " joint " << j;
+      }
+    }
+    EXPECT_DOUBLE_EQ(0.5 * 0.5 * 0.8, robot_.sample().actual_qd[0]) << c.end;
+    EXPECT_DOUBLE_EQ(-kJointSpeedLimit * 0.5 * 0.8, robot_.sample().actual_qd[1]) << c.end;
+    EXPECT_EQ(0.0, robot_.sample().actual_qd[2]) << c.end;
+    EXPECT_EQ(start[2], robot_.sample().actual_q[2]) << c.end;
+
+    const std::string end = c.end;
+    Joints away = robot_.sample().actual_q;
+    away[0] -= 0.2;
+    if (end == "keep-alive")
+    {
+      frame(1000, {}, CommandMode::IDLE);
+    }
+    else if (end == "position frame")
+    {
+      frame(1000, away, CommandMode::FOLLOW);
+    }
+    else if (end == "pause")
+    {
+      robot_.pause();
+    }
+    else if (end == "stop")
+    {
+      robot_.stop();
+    }
+    else if (end == "protective stop")
+    {
+      robot_.protectiveStop();
+    }
+    const Joints moving = robot_.sample().actual_qd;
+    int samples = 0;
+    for (; samples < 200 && robot_.sample().actual_qd != Joints{}; ++samples)
+    {
+      const Sample& s = robot_.step();
+      for (size_t j = 0; j < kJointCount && c.brakes; ++j)
+      {
+        EXPECT_GE(max_change + 1e-12, std::fabs(s.actual_qd[j] - moving[j]) / (samples + 1)) << c.end << j;
+      }
+    }
+    // The watchdog fires five samples after the last frame.
+    const double braking_samples = std::fabs(moving[1]) / max_change + (end == "watchdog" ? 5 : 0);
+    if (c.brakes)
+    {
+      EXPECT_NEAR(braking_samples, samples, 2.0) << c.end;
+    }
+    else
+    {
+      EXPECT_EQ(1, samples) << c.end;
+    }
+    if (end == "keep-alive" || end == "pause")
+    {
+      EXPECT_EQ(robot_.sample().actual_q, robot_.sample().target_q) << c.end << ": holds where it came to stand";
+    }
+    if (end == "position frame")
+    {
+      states(300);
+      EXPECT_NEAR(away[0], robot_.sample().actual_q[0], 1e-6) << "followed once standing";
+    }
+    // Back to a running program for the next case.
+    if (end == "pause")
+    {
+      robot_.play();
+      states(N);
+    }
+    if (end == "protective stop")
+    {
+      robot_.unlockProtectiveStop();
+    }
+    robot_.stop();
+    states(N + 1);
+    ASSERT_TRUE(robot_.play().done) << c.end;
+  }
 }
 
 TEST_F(RobotTest, ReportedSpeedScalingFollowsThePauseRamp)

@@ -1,7 +1,7 @@
 // Cost of the node's cyclic path on prepared samples (the fake driver serves them without a robot):
 // one read, one whole cycle of read, controller update (joint state and position controller) and write, and the
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
-// each with the median and p99 of single calls; and the cycle once more after 2 ms asleep before each, as at
+// and with the group velocity controller sending velocities in its place, each with the median and p99 of single calls; and the cycle once more after 2 ms asleep before each, as at
 // 500 Hz, where the caches have cooled down between two samples (its joint state controller publishes in every
 // cycle; the publishing thread polls, so no cycle wakes it). Each also counts the heap
 // allocations that the control thread makes per cycle outside the sample itself: every call into malloc and its
@@ -17,6 +17,7 @@
 #include <controller_manager/controller_manager.h>
 #include <ros/console.h>
 #include <ros/ros.h>
+#include <std_msgs/Float64MultiArray.h>
 #include <trajectory_msgs/JointTrajectory.h>
 
 #include <signal.h>
@@ -87,7 +88,8 @@ void refillSamples(benchmark::State& state, kestrel_driver::DriverScript& script
 }
 
 /// The hardware interface on the stand-in, initialised, its program running, with a controller manager that runs a
-/// joint state controller and a position controller, and has the scaled trajectory controller loaded.
+/// joint state controller and a position controller, and has the scaled trajectory controller and the group velocity
+/// controller loaded.
 struct Robot
 {
   Robot() : root_nh("/bench"), robot_hw_nh("/bench/kestrel_hardware_interface")
@@ -104,6 +106,8 @@ struct Robot
     root_nh.setParam("trajectory_controller/type", "kestrel_controllers/ScaledJointTrajectoryController");
     root_nh.setParam("trajectory_controller/joints", JOINTS);
     root_nh.setParam("trajectory_controller/state_publish_rate", 125.0);
+    root_nh.setParam("velocity_controller/type", "velocity_controllers/JointGroupVelocityController");
+    root_nh.setParam("velocity_controller/joints", JOINTS);
     if (!hw.init(root_nh, robot_hw_nh))
     {
       throw std::runtime_error("init failed");
@@ -111,7 +115,7 @@ struct Robot
     hw.handleRobotProgramState(true);
     cm.reset(new controller_manager::ControllerManager(&hw, root_nh));
     if (!cm->loadController("joint_state_controller") || !cm->loadController("position_controller") ||
-        !cm->loadController("trajectory_controller"))
+        !cm->loadController("trajectory_controller") || !cm->loadController("velocity_controller"))
     {
       throw std::runtime_error("controllers did not load");
     }
@@ -167,6 +171,29 @@ struct Robot
     if (script.last_joint_command == held)
     {
       throw std::runtime_error("the trajectory controller did not take the trajectory");
+    }
+  }
+
+  /// Sends the group velocity controller a velocity per joint, and cycles until it commands them.
+  void jog()
+  {
+    ros::Publisher publisher = root_nh.advertise<std_msgs::Float64MultiArray>("velocity_controller/command", 1);
+    while (publisher.getNumSubscribers() == 0)
+    {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std_msgs::Float64MultiArray velocities;
+    velocities.data.assign(JOINTS.size(), 0.1);
+    publisher.publish(velocities);
+    const kestrel_driver::vector6d_t jogging = { 0.1, 0.1, 0.1, 0.1, 0.1, 0.1 };
+    for (int i = 0; i < 5000 && script.last_velocity_command != jogging; ++i)
+    {
+      cycle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (script.last_velocity_command != jogging)
+    {
+      throw std::runtime_error("the velocity controller did not take the velocities");
     }
   }
 
@@ -242,13 +269,16 @@ void BM_Read(benchmark::State& state)
 }
 BENCHMARK(BM_Read);
 
-/// Measures whole cycles as above, with the counter "commands/cycle" of the joint commands sent.
-void measureCycles(benchmark::State& state, const std::chrono::microseconds pause = std::chrono::microseconds(0))
+/// Measures whole cycles as above, with the counter "commands/cycle" of the commands sent (`sent` counts them:
+/// position commands unless given).
+void measureCycles(benchmark::State& state, const std::chrono::microseconds pause = std::chrono::microseconds(0),
+                   const uint64_t* sent = nullptr)
 {
-  const uint64_t commands_before = robot->script.joint_commands;
+  sent = sent ? sent : &robot->script.joint_commands;
+  const uint64_t commands_before = *sent;
   measureCalls(state, "cycle", [] { robot->cycle(); }, pause);
-  state.counters["commands/cycle"] = benchmark::Counter(
-      static_cast<double>(robot->script.joint_commands - commands_before) / state.iterations());
+  state.counters["commands/cycle"] =
+      benchmark::Counter(static_cast<double>(*sent - commands_before) / state.iterations());
 }
 
 void BM_ControlCycle(benchmark::State& state)
@@ -271,6 +301,15 @@ void BM_TrajectoryControlCycle(benchmark::State& state)
   robot->switchControllers({ "position_controller" }, { "trajectory_controller" });
 }
 BENCHMARK(BM_TrajectoryControlCycle);
+
+void BM_VelocityControlCycle(benchmark::State& state)
+{
+  robot->switchControllers({ "velocity_controller" }, { "position_controller" });
+  robot->jog();
+  measureCycles(state, std::chrono::microseconds(0), &robot->script.velocity_commands);
+  robot->switchControllers({ "position_controller" }, { "velocity_controller" });
+}
+BENCHMARK(BM_VelocityControlCycle);
 
 /// A ROS master of the benchmark's own; ends with it.
 class Master

@@ -378,6 +378,18 @@ TEST(CommandChannel, framesCarryWatchdogMicroRadiansAndMode)
   EXPECT_TRUE(driver->writeKeepalive());
   ASSERT_TRUE(readFrame(program, frame));
   EXPECT_EQ(frame[7], 0);
+
+  // Velocities go out in micro-radians per second with mode 2, only finite ones within the joint speed limit.
+  EXPECT_TRUE(driver->writeJointVelocities({ 0.25, -2.0, 4e-7, 0, 2.0, -1e-6 }));
+  ASSERT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(frame, (std::array<int32_t, 8>{ 100, 250000, -2000000, 0, 0, 2000000, -1, 2 }));
+  for (const double bad : { nan, std::numeric_limits<double>::infinity(), 2.0000001, -3.0 })
+  {
+    EXPECT_FALSE(driver->writeJointVelocities({ 0, 0, 0, bad, 0, 0 })) << bad;
+  }
+  EXPECT_TRUE(driver->writeKeepalive());
+  ASSERT_TRUE(readFrame(program, frame));
+  EXPECT_EQ(frame[7], 0);
 }
 
 TEST(CommandChannel, theDriverEndsTheProgramAndReportsNothingAfterwards)

@@ -104,18 +104,30 @@ def cold_cycle_rows(benchmarks, load):
              '%.1f µs / %.1f µs' % (cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000), load_cell(load), '', '')]
 
 
-def trajectory_cycle_rows(benchmarks, load):
-    cycle = entry(benchmarks, 'bench_hardware_interface', 'BM_TrajectoryControlCycle')
+def controller_cycle_rows(benchmarks, load, name, controller, doing):
+    """The rows of the cycle benchmark `name`, with `controller` (e.g. 'the scaled trajectory controller') `doing`
+    something in place of the position controller."""
+    cycle = entry(benchmarks, 'bench_hardware_interface', name)
     if cycle is None:
-        return [('Cycle with the scaled trajectory controller', NOT_MEASURED, '', '0 allocations', '')]
+        return [('Cycle with %s' % controller, NOT_MEASURED, '', '0 allocations', '')]
     allocations = cycle['allocations/cycle']
     return [
-        ('Cycle with the scaled trajectory controller following a trajectory (in place of the position controller); '
-         'median / p99 of %d cycles' % cycle['iterations'],
+        ('Cycle with %s %s (in place of the position controller); median / p99 of %d cycles'
+         % (controller, doing, cycle['iterations']),
          '%.1f µs / %.1f µs' % (cycle['median_ns'] / 1000, cycle['p99_ns'] / 1000), load_cell(load), '', ''),
-        ('Heap allocations per cycle with the scaled trajectory controller', '%g' % allocations, load_cell(load), '0',
+        ('Heap allocations per cycle with %s' % controller, '%g' % allocations, load_cell(load), '0',
          verdict(allocations == 0)),
     ]
+
+
+def trajectory_cycle_rows(benchmarks, load):
+    return controller_cycle_rows(benchmarks, load, 'BM_TrajectoryControlCycle', 'the scaled trajectory controller',
+                                 'following a trajectory')
+
+
+def velocity_cycle_rows(benchmarks, load):
+    return controller_cycle_rows(benchmarks, load, 'BM_VelocityControlCycle', 'the group velocity controller',
+                                 'sending joint velocities')
 
 
 def latency_rows(runs):
@@ -311,6 +323,7 @@ def render(results_dir, command, repo, load_before, failed, kept='', started=Non
     cycle_load = loads.get('bench_hardware_interface')
     rows = (cycle_rows(benchmarks, cycle_load) + cold_cycle_rows(benchmarks, cycle_load) +
             trajectory_cycle_rows(benchmarks, cycle_load) +
+            velocity_cycle_rows(benchmarks, cycle_load) +
             latency_rows(main_runs) + rate_rows(main_runs) + startup_rows(end_to_end))
     header = ('figure', 'measured', 'load (1 min)', 'target', '')
     load_after = ', '.join('%.2f' % value for value in os.getloadavg())

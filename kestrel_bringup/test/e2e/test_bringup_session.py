@@ -71,11 +71,13 @@ class BringupSessionTest(RosTestCase):
     def at(self, target):
         return close(self.robot_joints(), target)
 
-    def test_launch_starts_the_default_controllers_and_loads_the_position_controller_stopped(self):
+    def test_launch_starts_the_default_controllers_and_loads_the_others_stopped(self):
         states = self.controller_states()
         self.assertEqual({name: states.get(name) for name in RUNNING_AT_START},
                          {name: 'running' for name in RUNNING_AT_START})
-        self.assertIn(states.get(POSITION_CONTROLLER), ('stopped', 'initialized'))
+        for name in (POSITION_CONTROLLER, 'pos_joint_traj_controller', 'scaled_vel_joint_traj_controller',
+                     'joint_group_vel_controller'):
+            self.assertIn(states.get(name), ('stopped', 'initialized'), name)
 
     def test_joint_states_report_the_robot_joints(self):
         state = self.echo('/joint_states')

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The scaled trajectory controller on the simulated robot, driven with actionlib's Python client as a user would.
+"""A scaled trajectory controller on the simulated robot, driven with actionlib's Python client as a user would: the
+position form, or the velocity form with the same goal rules.
 
-Argument: the simulated robot's address (its dashboard is on port 41012).
+Argument: the simulated robot's address (its dashboard is on port 41012). Private parameter ~controller: the
+controller under test (default scaled_pos_joint_traj_controller).
 """
 import sys
 import threading
@@ -18,7 +20,8 @@ from kestrel_rtde_driver.session import Dashboard, wait_for
 from std_msgs.msg import Bool
 from trajectory_msgs.msg import JointTrajectoryPoint
 
-CONTROLLER = '/scaled_pos_joint_traj_controller'
+# The controller under test, from ~controller once the node is up.
+CONTROLLER = None
 JOINTS = ['joint_%d' % i for i in range(1, 7)]
 PAUSED = 4
 HOME = numpy.array([0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0])
@@ -38,7 +41,16 @@ def goal_through(waypoints, joints=JOINTS):
 
 
 def bent_goal():
-    return goal_through([(t, HOME + offsets) for t, offsets in BENT])
+    """Through the BENT waypoints with the velocities of a smooth path through them (the neighbours' difference,
+    0 at the end): a robot with finite acceleration follows it, the same at any speed."""
+    goal = goal_through([(t, HOME + offsets) for t, offsets in BENT])
+    times = [0.0] + [t for t, _ in BENT]
+    offsets = [numpy.zeros(6)] + [numpy.array(o) for _, o in BENT]
+    for i, point in enumerate(goal.trajectory.points, start=1):
+        after = min(i + 1, len(times) - 1)
+        velocity = (offsets[after] - offsets[i - 1]) / (times[after] - times[i - 1]) if after > i else numpy.zeros(6)
+        point.velocities = list(velocity)
+    return goal
 
 
 def motion_seconds(states):
@@ -87,6 +99,8 @@ class ScaledTrajectory(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         rospy.init_node('scaled_trajectory_test')
+        global CONTROLLER
+        CONTROLLER = '/' + rospy.get_param('~controller', 'scaled_pos_joint_traj_controller')
         cls.dashboard = Dashboard.when_up(sys.argv[1])
         cls.client = actionlib.SimpleActionClient(CONTROLLER + '/follow_joint_trajectory', FollowJointTrajectoryAction)
         if not cls.client.wait_for_server(rospy.Duration(60)):
@@ -115,8 +129,14 @@ class ScaledTrajectory(unittest.TestCase):
         self.wait_for_runtime_state(2)
         wait_for(lambda: self.program_running, 10, 'the robot program')
         rospy.sleep(0.1)  # the controllers restart in the cycle after the program starts
+        self.go_home()
+
+    def go_home(self):
+        """Moves the arm home and waits until it stands there: the velocity form reaches the goal's tolerance first
+        and settles on the point after."""
         self.execute(goal_through([(1.5, HOME)]))
         self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED, self.client.get_goal_status_text())
+        wait_for(lambda: numpy.abs(self.recorder.actual() - HOME).max() <= 1e-5, 5, 'the arm to settle at home')
 
     def execute(self, goal, timeout=20.0):
         """Sends goal, waits for its end; returns the seconds the motion took and the measured path."""
@@ -155,7 +175,7 @@ class ScaledTrajectory(unittest.TestCase):
         self.assertGreater(len(feedback), 10)
         self.assertEqual(feedback[-1].joint_names, JOINTS)
 
-        self.execute(goal_through([(1.5, HOME)]))
+        self.go_home()
         self.dash('speed_slider 0.5')
         half, half_path = self.execute(bent_goal())
         self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED)
@@ -165,7 +185,7 @@ class ScaledTrajectory(unittest.TestCase):
 
     def test_pause_stops_the_motion_and_play_finishes_on_the_same_path(self):
         _, reference = self.execute(bent_goal())
-        self.execute(goal_through([(1.5, HOME)]))
+        self.go_home()
 
         first = self.recorder.count()
         self.client.send_goal(bent_goal())

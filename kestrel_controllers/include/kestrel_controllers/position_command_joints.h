@@ -16,8 +16,9 @@ public:
   /// The hardware interface whose joints it claims.
   using HardwareInterface = Interface;
 
-  /// Sends the follower's positions, if it has any to send. Real-time safe.
-  void command(const TrajectoryFollower& follower)
+  /// Sends the follower's positions, if it has any to send; the period does not matter to positions. Real-time
+  /// safe.
+  void command(const TrajectoryFollower& follower, double /*period*/)
   {
     if (!follower.hasCommand())
     {

@@ -8,7 +8,8 @@
 namespace kestrel_controllers
 {
 /// A joint trajectory controller whose goal rules and tracking are `TrajectoryControllerCore`'s and whose joints,
-/// and what they take as command, are `Joints`' (a `TrajectoryJoints` with `HardwareInterface` and `command`).
+/// and what they take as command, are `Joints`' (a `TrajectoryJoints` with `HardwareInterface` and `command`, and
+/// `start` where the command side keeps state of its own).
 template <class Joints>
 class TrajectoryController : public controller_interface::Controller<typename Joints::HardwareInterface>
 {
@@ -29,6 +30,7 @@ public:
   void starting(const ros::Time& time) override
   {
     joints_.measure(core_.actual());
+    joints_.start();
     core_.starting(time);
   }
   /// One cycle of the trajectory at the joints' speed scaling; a cycle whose measured state is not finite
@@ -37,7 +39,7 @@ public:
   {
     joints_.measure(core_.actual());
     core_.update(time, period, joints_.scaling());
-    joints_.command(core_.follower());
+    joints_.command(core_.follower(), period.toSec());
   }
   /// Ends every goal it follows or has accepted; goals checked before a stop never run after the next start.
   /// Real-time safe.

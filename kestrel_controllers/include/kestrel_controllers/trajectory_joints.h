@@ -64,6 +64,12 @@ public:
     return true;
   }
 
+  /// The controller starts: a command side that keeps state of its own starts it afresh; nothing here.
+  /// Real-time safe.
+  void start()
+  {
+  }
+
   /// Copies the joints' measured positions and velocities into `actual` (sized). Real-time safe.
   void measure(TrajectoryPoint& actual) const
   {

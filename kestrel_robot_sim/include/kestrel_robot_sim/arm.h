@@ -41,6 +41,9 @@ constexpr double kJointLimit = 2 * kPi;
 /// Speed limit of every joint in rad/s, before speed scaling and the slider.
 constexpr double kJointSpeedLimit = 2.0;
 
+/// How fast every joint may change its speed, in rad/s^2: velocity following speeds up and brakes no harder.
+constexpr double kJointAccelerationLimit = 8.0;
+
 /// Joint positions at start-up unless the command line gives others.
 constexpr Joints kDefaultInitialJoints = { 0.0, -1.5708, 1.5708, -1.5708, -1.5708, 0.0 };
 

@@ -15,24 +15,25 @@ constexpr size_t kCommandFrameSize = 32;
 /// What a frame asks of the program.
 enum class CommandMode : int32_t
 {
-  END = -1,   ///< end the program
-  IDLE = 0,   ///< keep-alive, positions ignored
-  FOLLOW = 1  ///< follow the positions
+  END = -1,            ///< end the program
+  IDLE = 0,            ///< keep-alive, values ignored
+  FOLLOW = 1,          ///< follow the positions
+  FOLLOW_VELOCITY = 2  ///< follow the joint velocities
 };
 
 /// One frame, driver to robot.
 struct CommandFrame
 {
   int32_t watchdog_ms;                          ///< the next frame is due within this time
-  std::array<int32_t, kJointCount> positions;   ///< joint targets in micro-radians
+  std::array<int32_t, kJointCount> values;      ///< joint targets in micro-radians, or micro-radians per second
   int32_t mode;                                 ///< a CommandMode, unchecked
 };
 
 /// Reads a frame from kCommandFrameSize bytes. Real-time safe.
 CommandFrame decodeCommandFrame(const uint8_t* bytes);
 
-/// The frame's positions in radians. Real-time safe.
-Joints framePositions(const CommandFrame& frame);
+/// The frame's values in radians (positions) or radians per second (velocities). Real-time safe.
+Joints frameValues(const CommandFrame& frame);
 }  // namespace kestrel_robot_sim
 
 #endif

@@ -11,6 +11,7 @@
 #include <kestrel_robot_sim/safety_mode.h>
 #include <kestrel_robot_sim/sample.h>
 #include <kestrel_robot_sim/script.h>
+#include <kestrel_robot_sim/velocity_motion.h>
 
 #include <cstdint>
 #include <optional>
@@ -117,8 +118,8 @@ public:
   {
     return command_epoch_;
   }
-  /// A frame that arrived on the connection of that generation. Real-time safe for a FOLLOW or IDLE frame; a
-  /// refused frame or an END logs.
+  /// A frame that arrived on the connection of that generation. Real-time safe for a FOLLOW, FOLLOW_VELOCITY or
+  /// IDLE frame; a refused frame or an END logs.
   void commandFrame(uint64_t generation, const CommandFrame& frame);
   /// The connection of that generation failed or closed: the program ends. Not real-time safe.
   void commandEnded(uint64_t generation, const std::string& reason);
@@ -182,6 +183,8 @@ private:
   RuntimeState state_ = RuntimeState::STOPPED;
   int countdown_ = 0;               ///< samples left in a transition state
   std::array<bool, kJointCount> blocked_{};
+  VelocityMotion velocity_;         ///< governs the joints while it follows velocities or brakes from them
+  bool target_from_frame_ = false;  ///< target_q came from a position frame, not from where the arm stands
   bool tool_communication_ = false;
   std::optional<Noise> noise_;
   RobotMode robot_mode_;

@@ -24,7 +24,7 @@ public:
   }
   /// Accepts the robot's connection; the robot's address, "" on time-out.
   std::string accept(int timeout_ms = 3000);
-  /// Sends one frame: watchdog, positions in rad (rounded to micro-radians), mode.
+  /// Sends one frame: watchdog, positions in rad or velocities in rad/s (rounded to millionths), mode.
   bool sendFrame(int32_t watchdog_ms, const std::array<double, 6>& q, int32_t mode);
   /// Sends raw bytes.
   bool sendRaw(const std::string& bytes);

@@ -41,12 +41,24 @@ enum class FrameMode : int32_t
 {
   END = -1,
   IDLE = 0,
-  FOLLOW = 1
+  FOLLOW = 1,
+  FOLLOW_VELOCITY = 2
 };
 
 std::array<int32_t, 8> frame(const FrameMode mode)
 {
   return { COMMAND_WATCHDOG_MS, 0, 0, 0, 0, 0, 0, static_cast<int32_t>(mode) };
+}
+
+/// A frame carrying values that fit it (fitsCommandFrame).
+std::array<int32_t, 8> frame(const FrameMode mode, const vector6d_t& values)
+{
+  std::array<int32_t, 8> result = frame(mode);
+  for (size_t i = 0; i < values.size(); ++i)
+  {
+    result[i + 1] = static_cast<int32_t>(std::round(values[i] * MICRO_RADIANS_PER_RADIAN));
+  }
+  return result;
 }
 
 std::array<uint8_t, 32> encoded(const std::array<int32_t, 8>& frame)
@@ -101,16 +113,20 @@ uint16_t CommandChannel::port() const
 
 bool CommandChannel::writeJointCommand(const vector6d_t& positions)
 {
-  Frame command = frame(FrameMode::FOLLOW);
-  for (size_t i = 0; i < positions.size(); ++i)
+  if (!std::all_of(positions.begin(), positions.end(), fitsCommandFrame))
   {
-    if (!fitsCommandFrame(positions[i]))
-    {
-      return false;
-    }
-    command[i + 1] = static_cast<int32_t>(std::round(positions[i] * MICRO_RADIANS_PER_RADIAN));
+    return false;
   }
-  return send(command);
+  return send(frame(FrameMode::FOLLOW, positions));
+}
+
+bool CommandChannel::writeJointVelocities(const vector6d_t& velocities)
+{
+  if (!std::all_of(velocities.begin(), velocities.end(), withinJointSpeedLimit))
+  {
+    return false;
+  }
+  return send(frame(FrameMode::FOLLOW_VELOCITY, velocities));
 }
 
 bool CommandChannel::writeKeepalive()

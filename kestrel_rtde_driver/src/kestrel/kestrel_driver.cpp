@@ -153,6 +153,11 @@ bool KestrelDriver::writeJointCommand(const vector6d_t& values)
   return impl_->command_.writeJointCommand(values);
 }
 
+bool KestrelDriver::writeJointVelocities(const vector6d_t& values)
+{
+  return impl_->command_.writeJointVelocities(values);
+}
+
 bool KestrelDriver::writeKeepalive()
 {
   return impl_->command_.writeKeepalive();

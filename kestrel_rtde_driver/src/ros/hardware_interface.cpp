@@ -9,6 +9,7 @@
 
 #include <std_msgs/Bool.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -16,16 +17,18 @@ namespace kestrel_driver
 {
 namespace
 {
-// The interface types that the controller manager reports for controllers that command joint positions.
-const char* const SCALED_POSITION_INTERFACE = "kestrel_controllers::ScaledPositionJointInterface";
-const char* const POSITION_INTERFACE = "hardware_interface::PositionJointInterface";
-
 constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
 constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
 
 /// A robot that sends no sample for this long is gone, even while its RTDE connection stands; longer than the
 /// stalls that the arm rides out.
 constexpr std::chrono::seconds ROBOT_SILENCE_LIMIT{ 2 };
+
+/// The first joint whose command `fits` refuses; the command's size when every one fits.
+size_t firstUnfit(const vector6d_t& command, bool (*fits)(double))
+{
+  return static_cast<size_t>(std::find_if_not(command.begin(), command.end(), fits) - command.begin());
+}
 
 }  // namespace
 
@@ -35,6 +38,7 @@ HardwareInterface::HardwareInterface() : HardwareInterface(connectDriver)
 
 HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   : joint_position_command_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
+  , joint_velocity_command_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_positions_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_velocities_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
   , joint_efforts_({ 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 })
@@ -54,7 +58,7 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , speed_scaling_combined_(0.0)
   , joint_names_(6)
   , runtime_state_(static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::STOPPED))
-  , position_controller_running_(false)
+  , command_mode_(CommandMode::NONE)
   , pausing_state_(PausingState::RUNNING)
   , pausing_ramp_up_increment_(0.01)
   , robot_program_running_(false)
@@ -69,6 +73,8 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , missing_samples_("Samples from the robot are back", "cycles without one")
   , unusable_samples_("Samples from the robot are usable again", "unusable ones")
   , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead")
+  , unsendable_velocities_("Velocity commands are within the joint speed limit again",
+                           "cycles that sent a keep-alive instead")
   , driver_factory_(std::move(driver_factory))
   , speed_scaling_ramp_(pausing_state_, speed_scaling_combined_, pausing_ramp_up_increment_)
   , callback_driver_(nullptr)
@@ -153,6 +159,10 @@ void HardwareInterface::registerHandles(const HardwareConfiguration& config)
         hardware_interface::JointHandle(js_interface_.getHandle(name), &joint_position_command_[i]));
     spj_interface_.registerHandle(kestrel_controllers::ScaledJointHandle(
         js_interface_.getHandle(name), &joint_position_command_[i], &speed_scaling_combined_, &robot_status_));
+    vj_interface_.registerHandle(
+        hardware_interface::JointHandle(js_interface_.getHandle(name), &joint_velocity_command_[i]));
+    svj_interface_.registerHandle(kestrel_controllers::ScaledJointHandle(
+        js_interface_.getHandle(name), &joint_velocity_command_[i], &speed_scaling_combined_, &robot_status_));
   }
   speedsc_interface_.registerHandle(
       kestrel_controllers::SpeedScalingHandle("speed_scaling_factor", &speed_scaling_combined_));
@@ -162,6 +172,8 @@ void HardwareInterface::registerHandles(const HardwareConfiguration& config)
   registerInterface(&js_interface_);
   registerInterface(&spj_interface_);
   registerInterface(&pj_interface_);
+  registerInterface(&svj_interface_);
+  registerInterface(&vj_interface_);
   registerInterface(&speedsc_interface_);
   registerInterface(&fts_interface_);
 }
@@ -333,19 +345,36 @@ void HardwareInterface::sendCommand()
   }
   // A program start that the controllers have not seen yet leaves their command stale until the next cycle's
   // restart: the robot gets a keep-alive instead of a jump towards the old target. A cycle without a usable sample
-  // sends no new target either: the controllers computed it from stale data.
-  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_)
+  // sends no new command either: the controllers computed it from stale data. A keep-alive also brakes joints
+  // that follow velocities.
+  if (!controller_reset_necessary_ && sample_usable_)
   {
-    // The driver checks that every target fits a command frame and sends nothing when one does not; only then are
-    // the targets looked at here, to name the joint, and the robot gets a keep-alive instead.
-    if (kestrel_driver_->writeJointCommand(joint_position_command_))
+    // The driver checks every command and sends nothing when one cannot go; only then are the commands looked at
+    // here, to name the joint, and the robot gets a keep-alive instead. Commands that could go were refused for
+    // want of a connection, as a keep-alive would be.
+    if (command_mode_ == CommandMode::POSITION)
     {
-      unsendable_commands_.end();
-      return;
+      if (kestrel_driver_->writeJointCommand(joint_position_command_))
+      {
+        unsendable_commands_.end();
+        return;
+      }
+      if (commandSendable())
+      {
+        return;
+      }
     }
-    if (commandSendable())
+    else if (command_mode_ == CommandMode::VELOCITY)
     {
-      return;
+      if (kestrel_driver_->writeJointVelocities(joint_velocity_command_))
+      {
+        unsendable_velocities_.end();
+        return;
+      }
+      if (velocitiesSendable())
+      {
+        return;
+      }
     }
   }
   kestrel_driver_->writeKeepalive();
@@ -353,21 +382,62 @@ void HardwareInterface::sendCommand()
 
 bool HardwareInterface::commandSendable()
 {
-  for (size_t i = 0; i < joint_position_command_.size(); ++i)
+  const size_t joint = firstUnfit(joint_position_command_, fitsCommandFrame);
+  if (joint == joint_position_command_.size())
   {
-    if (!fitsCommandFrame(joint_position_command_[i]))
-    {
-      if (unsendable_commands_.count())
-      {
-        ROS_ERROR("The command %g for joint '%s' does not fit a command frame: the robot gets keep-alives instead "
-                  "until the commands fit again",
-                  joint_position_command_[i], joint_names_[i].c_str());
-      }
-      return false;
-    }
+    unsendable_commands_.end();
+    return true;
   }
-  unsendable_commands_.end();
-  return true;
+  if (unsendable_commands_.count())
+  {
+    ROS_ERROR("The command %g for joint '%s' does not fit a command frame: the robot gets keep-alives instead until "
+              "the commands fit again",
+              joint_position_command_[joint], joint_names_[joint].c_str());
+  }
+  return false;
+}
+
+bool HardwareInterface::velocitiesSendable()
+{
+  const size_t joint = firstUnfit(joint_velocity_command_, withinJointSpeedLimit);
+  if (joint == joint_velocity_command_.size())
+  {
+    unsendable_velocities_.end();
+    return true;
+  }
+  if (unsendable_velocities_.count())
+  {
+    ROS_ERROR("The velocity command %g rad/s for joint '%s' is not a number within the joint speed limit of %g "
+              "rad/s: the robot gets keep-alives instead and brakes until the commands are within it again",
+              joint_velocity_command_[joint], joint_names_[joint].c_str(), JOINT_SPEED_LIMIT);
+  }
+  return false;
+}
+
+bool HardwareInterface::checkForConflict(const std::list<hardware_interface::ControllerInfo>& info) const
+{
+  bool conflict = RobotHW::checkForConflict(info);
+  const hardware_interface::ControllerInfo* position = nullptr;
+  const hardware_interface::ControllerInfo* velocity = nullptr;
+  for (const auto& controller : info)
+  {
+    position = position == nullptr && claimsCommandMode(controller, CommandMode::POSITION) ? &controller : position;
+    velocity = velocity == nullptr && claimsCommandMode(controller, CommandMode::VELOCITY) ? &controller : velocity;
+  }
+  if (position != nullptr && position == velocity)
+  {
+    ROS_ERROR_STREAM("The controller '" << position->name << "' commands joint positions and velocities: the robot "
+                                                             "follows either positions or velocities.");
+    conflict = true;
+  }
+  else if (position != nullptr && velocity != nullptr)
+  {
+    ROS_ERROR_STREAM("The controllers '" << position->name << "' (joint positions) and '" << velocity->name
+                                         << "' (joint velocities) cannot run together: the robot follows either "
+                                            "positions or velocities. Stop one of them in the same switch.");
+    conflict = true;
+  }
+  return conflict;
 }
 
 bool HardwareInterface::prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
@@ -397,18 +467,25 @@ void HardwareInterface::doSwitch(const std::list<hardware_interface::ControllerI
   for (const auto& controller : stop_list)
   {
     position_controllers_.erase(controller.name);
+    velocity_controllers_.erase(controller.name);
   }
   for (const auto& controller : start_list)
   {
-    for (const auto& resource : controller.claimed_resources)
+    // The new controller takes over from where the arm is and how it moves: no jump towards an old command.
+    if (claimsCommandMode(controller, CommandMode::POSITION))
     {
-      if (resource.hardware_interface == SCALED_POSITION_INTERFACE || resource.hardware_interface == POSITION_INTERFACE)
-      {
-        position_controllers_.insert(controller.name);
-      }
+      position_controllers_.insert(controller.name);
+      joint_position_command_ = joint_positions_;
+    }
+    if (claimsCommandMode(controller, CommandMode::VELOCITY))
+    {
+      velocity_controllers_.insert(controller.name);
+      joint_velocity_command_ = {};
     }
   }
-  position_controller_running_ = !position_controllers_.empty();
+  command_mode_ = !position_controllers_.empty() ? CommandMode::POSITION :
+                  !velocity_controllers_.empty() ? CommandMode::VELOCITY :
+                                                   CommandMode::NONE;
 }
 
 uint32_t HardwareInterface::getControlFrequency() const
@@ -450,6 +527,8 @@ bool HardwareInterface::shouldResetControllers()
   if (controller_reset_necessary_ && controller_reset_allowed_ && sample_usable_)
   {
     controller_reset_necessary_ = false;
+    // The restarted velocity controllers start from standstill, whatever they commanded before the stop.
+    joint_velocity_command_ = {};
     return true;
   }
   return false;

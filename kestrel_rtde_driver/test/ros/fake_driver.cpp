@@ -1,5 +1,6 @@
 #include "fake_driver.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -139,6 +140,17 @@ bool FakeDriver::writeJointCommand(const vector6d_t& values)
   }
   ++script_.joint_commands;
   script_.last_joint_command = values;
+  return script_.send_result;
+}
+
+bool FakeDriver::writeJointVelocities(const vector6d_t& values)
+{
+  if (!std::all_of(values.begin(), values.end(), withinJointSpeedLimit))
+  {
+    return false;
+  }
+  ++script_.velocity_commands;
+  script_.last_velocity_command = values;
   return script_.send_result;
 }
 

@@ -45,6 +45,10 @@ struct DriverScript
   uint64_t keepalives = 0;
   uint64_t joint_commands = 0;
   vector6d_t last_joint_command{};
+  /// Velocity commands sent, and the last one; one beyond the joint speed limit is refused, as by the library, and
+  /// not counted.
+  uint64_t velocity_commands = 0;
+  vector6d_t last_velocity_command{};
 
   /// Every script and writer operation with its arguments, e.g. "sendToolDigitalOutput 1 true".
   std::vector<std::string> sends;
@@ -61,6 +65,7 @@ public:
   uint32_t getControlFrequency() const override;
   const rtde_interface::DataPackage* getDataPackage() override;
   bool writeJointCommand(const vector6d_t& values) override;
+  bool writeJointVelocities(const vector6d_t& values) override;
   bool writeKeepalive() override;
   void handBackControl() override;
   bool sendScript(const std::string& program) override;

@@ -34,16 +34,19 @@ const std::vector<std::string> JOINTS = { "j1", "j2", "j3", "j4", "j5", "j6" };
 const char* const POSITION = "hardware_interface::PositionJointInterface";
 const char* const SCALED_POSITION = "kestrel_controllers::ScaledPositionJointInterface";
 const char* const JOINT_STATE = "hardware_interface::JointStateInterface";
+const char* const VELOCITY = "hardware_interface::VelocityJointInterface";
+const char* const SCALED_VELOCITY = "kestrel_controllers::ScaledVelocityJointInterface";
 constexpr uint32_t STOPPED = 1, PLAYING = 2, PAUSING = 3, PAUSED = 4, RESUMING = 5;
 
-/// A controller that claims the given interface types (one entry each).
-ControllerInfo controller(const std::string& name, const std::vector<std::string>& interfaces)
+/// A controller that claims the given interface types (one entry each) for joint.
+ControllerInfo controller(const std::string& name, const std::vector<std::string>& interfaces,
+                          const std::string& joint = "joint_1")
 {
   ControllerInfo info;
   info.name = name;
   for (const std::string& interface : interfaces)
   {
-    info.claimed_resources.emplace_back(interface, std::set<std::string>{ "joint_1" });
+    info.claimed_resources.emplace_back(interface, std::set<std::string>{ joint });
   }
   return info;
 }
@@ -105,15 +108,20 @@ public:
     EXPECT_EQ(write(), "command");
   }
 
-  /// What one write sends: "command", "keep-alive" or "nothing".
+  /// What one write sends: "command" (positions), "velocities", "keep-alive" or "nothing".
   std::string write()
   {
     const uint64_t commands = script.joint_commands;
+    const uint64_t velocity_commands = script.velocity_commands;
     const uint64_t keepalives = script.keepalives;
     hw.write(ros::Time(12.5), ros::Duration(0.002));
     if (script.joint_commands > commands)
     {
       return "command";
+    }
+    if (script.velocity_commands > velocity_commands)
+    {
+      return "velocities";
     }
     return script.keepalives > keepalives ? "keep-alive" : "nothing";
   }
@@ -137,6 +145,24 @@ public:
     {
       hw.get<hardware_interface::PositionJointInterface>()->getHandle(JOINTS[i]).setCommand(positions[i]);
     }
+  }
+  /// Sets the joint velocity commands as a velocity controller does.
+  void commandVelocities(const vector6d_t& velocities)
+  {
+    for (size_t i = 0; i < velocities.size(); ++i)
+    {
+      hw.get<hardware_interface::VelocityJointInterface>()->getHandle(JOINTS[i]).setCommand(velocities[i]);
+    }
+  }
+  /// The velocity commands as the scaled velocity handles hold them.
+  vector6d_t velocityCommands()
+  {
+    vector6d_t values{};
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+      values[i] = hw.get<kestrel_controllers::ScaledVelocityJointInterface>()->getHandle(JOINTS[i]).getCommand();
+    }
+    return values;
   }
   /// The speed scaling that the controllers see.
   double scaling()
@@ -736,6 +762,179 @@ TEST_F(CycleTest, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
     }
     EXPECT_EQ(arm_->write(), c.position_controller_running ? "command" : "keep-alive") << c.name;
   }
+}
+
+TEST_F(CycleTest, TheFramesCarryWhatTheRunningControllersCommand)
+{
+  using Switch = std::pair<std::list<ControllerInfo>, std::list<ControllerInfo>>;  // start, stop
+  const ControllerInfo position = controller("position", { POSITION });
+  const ControllerInfo velocity = controller("velocity", { VELOCITY });
+  const ControllerInfo scaled_velocity = controller("scaled_velocity", { SCALED_VELOCITY });
+  const ControllerInfo states = controller("states", { JOINT_STATE });
+  struct Case
+  {
+    const char* name;
+    std::vector<Switch> switches;
+    const char* sent;
+  };
+  const std::vector<Case> cases = {
+    { "a velocity controller", { { { velocity }, { position } } }, "velocities" },
+    { "a scaled velocity controller", { { { scaled_velocity }, { position } } }, "velocities" },
+    { "velocity, then back to position", { { { velocity }, { position } }, { { position }, { velocity } } },
+      "command" },
+    { "the velocity controller stopped", { { { velocity }, { position } }, { {}, { velocity } } }, "keep-alive" },
+    { "one of two velocity controllers stopped",
+      { { { velocity, controller("wrist", { VELOCITY }, "joint_6") }, { position } }, { { states }, { velocity } } },
+      "velocities" },
+  };
+  for (const Case& c : cases)
+  {
+    restart();
+    arm_->takeControl();
+    for (const Switch& s : c.switches)
+    {
+      arm_->hw.doSwitch(s.first, s.second);
+    }
+    arm_->command({ 0.1, 0, 0, 0, 0, 0 });
+    arm_->commandVelocities({ 0.5, 0, 0, 0, 0, -0.25 });
+    EXPECT_EQ(arm_->write(), c.sent) << c.name;
+    if (std::string(c.sent) == "velocities")
+    {
+      EXPECT_EQ(arm_->script.last_velocity_command, (vector6d_t{ 0.5, 0, 0, 0, 0, -0.25 })) << c.name;
+    }
+  }
+}
+
+TEST(CheckForConflict, PositionAndVelocityControllersNeverRunTogether)
+{
+  const std::string both = ") cannot run together: the robot follows either positions or velocities. Stop one of "
+                           "them in the same switch.";
+  struct Case
+  {
+    const char* name;
+    std::list<ControllerInfo> running;
+    bool conflict;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+    { "position and velocity on the same joint",
+      { controller("traj", { SCALED_POSITION }), controller("jog", { VELOCITY }) },
+      true,
+      { "The controllers 'traj' (joint positions) and 'jog' (joint velocities" + both } },
+    { "position and velocity on other joints",
+      { controller("jog", { SCALED_VELOCITY }, "joint_6"), controller("hold", { POSITION }, "joint_1") },
+      true,
+      { "The controllers 'hold' (joint positions) and 'jog' (joint velocities" + both } },
+    { "one controller claiming both",
+      { controller("mixed", { POSITION, VELOCITY }) },
+      true,
+      { "The controller 'mixed' commands joint positions and velocities: the robot follows either positions or "
+        "velocities." } },
+    { "two velocity controllers on other joints",
+      { controller("a", { VELOCITY }, "joint_1"), controller("b", { SCALED_VELOCITY }, "joint_2"),
+        controller("speed_scaling", {}) },
+      false,
+      {} },
+    { "velocity alone", { controller("jog", { VELOCITY }) }, false, {} },
+  };
+  for (const Case& c : cases)
+  {
+    kestrel_driver::HardwareInterface hw;
+    LogCapture log;
+    EXPECT_EQ(hw.checkForConflict(c.running), c.conflict) << c.name;
+    EXPECT_EQ(log.at(ros::console::levels::Error), c.errors) << c.name;
+  }
+}
+
+TEST_F(CycleTest, ANewControllerStartsFromTheMeasuredPositionsOrFromStandstill)
+{
+  arm_->takeControl();
+  arm_->read(sampleWith("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 }));
+  arm_->commandVelocities({ 1, 1, 1, 1, 1, 1 });
+  arm_->hw.doSwitch({ controller("velocity", { SCALED_VELOCITY }) }, { controller("position", { POSITION }) });
+  EXPECT_EQ(arm_->velocityCommands(), vector6d_t{});
+  EXPECT_EQ(arm_->write(), "velocities");
+  EXPECT_EQ(arm_->script.last_velocity_command, vector6d_t{});
+
+  arm_->read(sampleWith("actual_q", vector6d_t{ 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 }));
+  arm_->command({ 5, 5, 5, 5, 5, 5 });
+  arm_->hw.doSwitch({ controller("position", { POSITION }) }, { controller("velocity", { SCALED_VELOCITY }) });
+  EXPECT_EQ(arm_->write(), "command");
+  EXPECT_EQ(arm_->script.last_joint_command, (vector6d_t{ 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 }));
+}
+
+TEST_F(CycleTest, VelocityFaultsSendAKeepaliveOrNothing)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string limit = " is not a number within the joint speed limit of 2 rad/s: the robot gets keep-alives "
+                            "instead and brakes until the commands are within it again";
+  struct Case
+  {
+    const char* name;
+    std::function<void(Arm&)> fault;
+    const char* sent;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+    { "not a number", [&](Arm& a) { a.commandVelocities({ 0, nan, 0, 0, 0, 0 }); }, "keep-alive",
+      { "The velocity command nan rad/s for joint 'j2'" + limit } },
+    { "infinite", [&](Arm& a) { a.commandVelocities({ 0, 0, 0, 0, 0, -inf }); }, "keep-alive",
+      { "The velocity command -inf rad/s for joint 'j6'" + limit } },
+    { "beyond the limit", [&](Arm& a) { a.commandVelocities({ 0, 0, 2.5, 0, 0, 0 }); }, "keep-alive",
+      { "The velocity command 2.5 rad/s for joint 'j3'" + limit } },
+    { "no fresh sample", [](Arm& a) { a.read(nullptr); }, "keep-alive",
+      { "Could not get fresh data package from robot" } },
+    { "a sample the node cannot use", [&](Arm& a) { a.read(sampleWith("actual_qd", vector6d_t{ nan, 0, 0, 0, 0, 0 })); },
+      "keep-alive",
+      { "A sample from the robot holds nan in 'actual_qd': such samples are not used, no new joint targets go out and "
+        "the scaled controllers stand still until they are usable again" } },
+    { "the program stopped", [](Arm& a) { a.hw.handleRobotProgramState(false); }, "nothing", {} },
+    { "the robot paused", [](Arm& a) { a.read(sampleWith("runtime_state", PAUSED)); }, "nothing", {} },
+    { "a program start that the controllers have not seen",
+      [](Arm& a) {
+        a.hw.handleRobotProgramState(false);
+        a.hw.handleRobotProgramState(true);
+      },
+      "keep-alive", {} },
+  };
+  for (const Case& c : cases)
+  {
+    restart();
+    arm_->takeControl();
+    arm_->hw.doSwitch({ controller("velocity", { VELOCITY }) }, { controller("position", { POSITION }) });
+    arm_->commandVelocities({ 0.5, 0, 0, 0, 0, 0 });
+    ASSERT_EQ(arm_->write(), "velocities") << c.name;
+    arm_->read(fullSample());
+    LogCapture log;
+    c.fault(*arm_);
+    for (int i = 0; i < 3; ++i)
+    {
+      EXPECT_EQ(arm_->write(), c.sent) << c.name;
+    }
+    EXPECT_EQ(log.at(ros::console::levels::Error), c.errors) << c.name;
+    EXPECT_EQ(arm_->script.last_velocity_command, (vector6d_t{ 0.5, 0, 0, 0, 0, 0 })) << c.name;
+  }
+}
+
+TEST_F(CycleTest, AfterAStopAndARestartTheVelocityCommandIsZero)
+{
+  arm_->takeControl();
+  arm_->hw.doSwitch({ controller("velocity", { VELOCITY }) }, { controller("position", { POSITION }) });
+  arm_->commandVelocities({ 0.5, 0, 0, 0, 0, 0.3 });
+  ASSERT_EQ(arm_->write(), "velocities");
+  arm_->hw.handleRobotProgramState(false);
+  arm_->read(fullSample());
+  EXPECT_FALSE(arm_->hw.shouldResetControllers());
+  EXPECT_EQ(arm_->write(), "nothing");
+  arm_->hw.handleRobotProgramState(true);
+  arm_->read(fullSample());
+  EXPECT_EQ(arm_->write(), "keep-alive") << "the controllers have not restarted yet";
+  arm_->read(fullSample());
+  EXPECT_TRUE(arm_->hw.shouldResetControllers());
+  EXPECT_EQ(arm_->velocityCommands(), vector6d_t{});
+  EXPECT_EQ(arm_->write(), "velocities");
+  EXPECT_EQ(arm_->script.last_velocity_command, vector6d_t{});
 }
 
 TEST_F(CycleTest, ReadTellsTheRobotStatusWhatTheDriverSaw)

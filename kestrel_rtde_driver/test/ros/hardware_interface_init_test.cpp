@@ -185,6 +185,8 @@ TEST(Init, JointListNeedsSixNamesAndGivesTheHandlesTheFirstSix)
   EXPECT_EQ(seven.hw.get<hardware_interface::JointStateInterface>()->getNames(), six);
   EXPECT_EQ(seven.hw.get<hardware_interface::PositionJointInterface>()->getNames(), six);
   EXPECT_EQ(seven.hw.get<kestrel_controllers::ScaledPositionJointInterface>()->getNames(), six);
+  EXPECT_EQ(seven.hw.get<hardware_interface::VelocityJointInterface>()->getNames(), six);
+  EXPECT_EQ(seven.hw.get<kestrel_controllers::ScaledVelocityJointInterface>()->getNames(), six);
   EXPECT_THROW(seven.hw.get<hardware_interface::JointStateInterface>()->getHandle("g"),
                hardware_interface::HardwareInterfaceException);
 }

@@ -154,15 +154,17 @@ TEST_F(RobotTest, InitRegistersEveryInterfaceAndOpensEveryEndpoint)
   EXPECT_EQ(hw_->getControlFrequency(), 500u);
   const std::vector<std::string> interfaces = {
     "hardware_interface::ForceTorqueSensorInterface", "hardware_interface::JointStateInterface",
-    "hardware_interface::PositionJointInterface", "kestrel_controllers::ScaledPositionJointInterface",
+    "hardware_interface::PositionJointInterface", "hardware_interface::VelocityJointInterface",
+    "kestrel_controllers::ScaledPositionJointInterface", "kestrel_controllers::ScaledVelocityJointInterface",
     "kestrel_controllers::SpeedScalingInterface"
   };
   std::vector<std::string> names = hw_->getNames();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, interfaces);
-  for (const char* joint_interface : { "hardware_interface::JointStateInterface",
-                                       "hardware_interface::PositionJointInterface",
-                                       "kestrel_controllers::ScaledPositionJointInterface" })
+  for (const char* joint_interface :
+       { "hardware_interface::JointStateInterface", "hardware_interface::PositionJointInterface",
+         "hardware_interface::VelocityJointInterface", "kestrel_controllers::ScaledPositionJointInterface",
+         "kestrel_controllers::ScaledVelocityJointInterface" })
   {
     EXPECT_EQ(hw_->getInterfaceResources(joint_interface), JOINTS) << joint_interface;
   }

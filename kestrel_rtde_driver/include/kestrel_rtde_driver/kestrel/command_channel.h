@@ -42,6 +42,9 @@ public:
   /// frame (fitsCommandFrame). Real-time safe: allocates nothing; the lock is priority-inheriting, held by the
   /// channel's thread only to replace the connection.
   bool writeJointCommand(const vector6d_t& positions);
+  /// One frame that makes the robot follow joint velocities (rad/s); false when not connected or a velocity is not
+  /// finite or beyond the joint speed limit (withinJointSpeedLimit). Real-time safe, as writeJointCommand.
+  bool writeJointVelocities(const vector6d_t& velocities);
   /// One keep-alive frame; false when not connected. Real-time safe, as writeJointCommand.
   bool writeKeepalive();
   /// How the connection last ended; set before the program-state report of that end. Real-time safe.

@@ -7,7 +7,7 @@
 
 namespace kestrel_driver
 {
-/// A command frame carries each joint target as a whole number of micro-radians.
+/// A command frame carries each joint target as a whole number of micro-radians (per second, for velocities).
 constexpr double MICRO_RADIANS_PER_RADIAN = 1e6;
 
 /// The largest joint target magnitude, in radians, that a command frame can carry (int32 micro-radians).
@@ -19,6 +19,15 @@ inline bool fitsCommandFrame(const double radians)
 {
   // Written so that a NaN fails the test.
   return std::fabs(std::round(radians * MICRO_RADIANS_PER_RADIAN)) <= std::numeric_limits<int32_t>::max();
+}
+/// The speed limit of every joint of the arm, in rad/s: faster velocity commands are never sent.
+constexpr double JOINT_SPEED_LIMIT = 2.0;
+
+/// True when a velocity may be sent: a finite number within the joint speed limit. Real-time safe.
+inline bool withinJointSpeedLimit(const double radians_per_second)
+{
+  // Written so that a NaN fails the test.
+  return std::fabs(radians_per_second) <= JOINT_SPEED_LIMIT;
 }
 }  // namespace kestrel_driver
 

@@ -47,6 +47,7 @@ public:
   }
   const rtde_interface::DataPackage* getDataPackage() override;
   bool writeJointCommand(const vector6d_t& values) override;
+  bool writeJointVelocities(const vector6d_t& values) override;
   bool writeKeepalive() override;
   void handBackControl() override;
   bool sendScript(const std::string& program) override;

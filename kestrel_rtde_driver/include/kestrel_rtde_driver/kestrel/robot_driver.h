@@ -32,6 +32,10 @@ public:
   /// command frame (fitsCommandFrame): then nothing is sent. Real-time safe: allocates nothing; the channel's
   /// lock is priority-inheriting and held only for the send.
   virtual bool writeJointCommand(const vector6d_t& values) = 0;
+  /// Sends joint velocities (rad/s) for the robot to follow; false when no control program is connected or a
+  /// velocity is not finite or beyond the joint speed limit (withinJointSpeedLimit): then nothing is sent. Real-time
+  /// safe, as writeJointCommand.
+  virtual bool writeJointVelocities(const vector6d_t& values) = 0;
   /// Sends a keep-alive; false when no control program is connected. Real-time safe, as writeJointCommand.
   virtual bool writeKeepalive() = 0;
   /// Control went back to the robot: until a program connects again, a reconnection does not send it again.

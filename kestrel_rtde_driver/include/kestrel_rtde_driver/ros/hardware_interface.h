@@ -2,6 +2,7 @@
 #define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 
 #include <kestrel_rtde_driver/kestrel/robot_driver.h>
+#include <kestrel_rtde_driver/ros/command_mode.h>
 #include <kestrel_rtde_driver/ros/driver_factory.h>
 #include <kestrel_rtde_driver/ros/fault_episode.h>
 #include <kestrel_rtde_driver/ros/hardware_configuration.h>
@@ -14,6 +15,7 @@
 
 #include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/scaled_joint_command_interface.h>
+#include <kestrel_controllers/scaled_velocity_joint_interface.h>
 #include <kestrel_controllers/speed_scaling_interface.h>
 #include <kestrel_rtde_msgs/SetSpeedSlider.h>
 
@@ -45,7 +47,7 @@
 
 namespace kestrel_driver
 {
-/// The robot as a ros_control RobotHW: joint states and position commands, speed scaling, the TCP wrench, status
+/// The robot as a ros_control RobotHW: joint states, position and velocity commands, speed scaling, the TCP wrench, status
 /// topics and operator services, all through the driver library's connection. The cycle (read, the controllers'
 /// update, write) runs on one thread; the services, the script topic and the driver's program-state callback run
 /// on others.
@@ -73,16 +75,23 @@ public:
   /// return and it ramps up as after a pause. Real-time safe: waits only for the sample, hands over by trylock
   /// (no system call), logs only when a run of faulty cycles starts or ends.
   void read(const ros::Time& time, const ros::Duration& period) override;
-  /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; a keep-alive
-  /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame. Real-time
-  /// safe, logging as read does.
+  /// Sends the joint command of the running controllers (positions or velocities) or a keep-alive while the robot
+  /// plays or pauses and the program runs; a keep-alive instead of a command when no controller commands the
+  /// joints, in a cycle without a usable sample, or when the command cannot be sent (a position that does not fit
+  /// a frame, a velocity beyond the joint speed limit). Real-time safe, logging as read does.
   void write(const ros::Time& time, const ros::Duration& period) override;
+  /// As the default (a joint claimed by two controllers is a conflict), and a position and a velocity controller
+  /// running together is one too: the robot follows one kind of command at a time. Not real-time safe: logs an
+  /// ERROR naming both controllers.
+  bool checkForConflict(const std::list<hardware_interface::ControllerInfo>& info) const override;
   /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
   /// Not real-time safe: logs each refusal (the controller manager calls it outside the cycle).
   bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                      const std::list<hardware_interface::ControllerInfo>& stop_list) override;
-  /// Notes which running controllers command joint positions, after the stops and starts of the switch. Not
-  /// real-time safe: allocates for a controller name seen for the first time.
+  /// Notes which running controllers command joint positions or velocities, after the stops and starts of the
+  /// switch, and so what the frames carry. A started position controller finds the measured positions as its
+  /// command, a started velocity controller zero velocities. Not real-time safe: allocates for a controller name
+  /// seen for the first time.
   void doSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                 const std::list<hardware_interface::ControllerInfo>& stop_list) override;
 
@@ -93,9 +102,9 @@ public:
   bool isRobotProgramRunning() const;
   /// The driver's report that the robot program started (true) or stopped (false). Not real-time safe: publishes.
   void handleRobotProgramState(bool program_running);
-  /// True once after each start of the robot program: the controllers must be restarted. Only in a cycle with a
-  /// usable sample, so that they restart from where the arm is, not from where it was before a reboot. Real-time
-  /// safe.
+  /// True once after each start of the robot program: the controllers must be restarted; the velocity command is 0
+  /// again then. Only in a cycle with a usable sample, so that they restart from where the arm is, not from where it
+  /// was before a reboot. Real-time safe.
   bool shouldResetControllers();
 
 protected:
@@ -134,9 +143,12 @@ protected:
   void takeSample(const RobotSample& sample);
   /// Tells the robot status what this cycle's read learnt of the program and the robot. Real-time safe.
   void updateRobotStatus(bool sample_arrived);
-  /// True when every joint command fits a command frame; one ERROR when a run of unsendable commands starts.
-  /// Asked only after the driver refused a command. Real-time safe.
+  /// True when every joint position command fits a command frame; one ERROR when a run of unsendable commands
+  /// starts. Asked only after the driver refused a command. Real-time safe.
   bool commandSendable();
+  /// True when every joint velocity command is finite and within the joint speed limit; one ERROR when a run of
+  /// unsendable velocities starts. Real-time safe.
+  bool velocitiesSendable();
 
   /// "hand_back_control": stops sending commands until the robot program starts again. Not real-time safe.
   bool stopControl(std_srvs::TriggerRequest& req, std_srvs::TriggerResponse& res);
@@ -158,6 +170,10 @@ protected:
   kestrel_controllers::ScaledPositionJointInterface spj_interface_;
   /// One position handle per joint.
   hardware_interface::PositionJointInterface pj_interface_;
+  /// One scaled velocity handle per joint.
+  kestrel_controllers::ScaledVelocityJointInterface svj_interface_;
+  /// One velocity handle per joint.
+  hardware_interface::VelocityJointInterface vj_interface_;
   /// The speed-scaling handle "speed_scaling_factor".
   kestrel_controllers::SpeedScalingInterface speedsc_interface_;
   /// The force-torque handle "wrench", in the frame "<tf_prefix>tool0_controller".
@@ -165,6 +181,8 @@ protected:
 
   /// Commanded joint positions, radians.
   vector6d_t joint_position_command_;
+  /// Commanded joint velocities, radians per second.
+  vector6d_t joint_velocity_command_;
   /// Measured joint positions, radians.
   vector6d_t joint_positions_;
   /// Measured joint velocities, radians per second.
@@ -229,8 +247,8 @@ protected:
   ros::Subscriber command_sub_;
   /// The robot's runtime state, a RUNTIME_STATE value.
   uint32_t runtime_state_;
-  /// A running controller commands joint positions.
-  bool position_controller_running_;
+  /// What the running controllers command, and so what the frames carry.
+  CommandMode command_mode_;
   /// State of the speed-scaling ramp after a pause.
   PausingState pausing_state_;
   /// Speed-scaling increase per cycle while ramping up.
@@ -264,12 +282,16 @@ protected:
   bool sample_usable_;
   /// Names of the running controllers that claim a position interface.
   std::set<std::string> position_controllers_;
+  /// Names of the running controllers that claim a velocity interface.
+  std::set<std::string> velocity_controllers_;
   /// A run of cycles without a sample.
   FaultEpisode missing_samples_;
   /// A run of samples that hold a value the node cannot use.
   FaultEpisode unusable_samples_;
   /// A run of cycles whose joint command no frame can carry.
   FaultEpisode unsendable_commands_;
+  /// A run of cycles whose velocity command is not finite or beyond the joint speed limit.
+  FaultEpisode unsendable_velocities_;
   /// Builds kestrel_driver_ in init.
   DriverFactory driver_factory_;
   /// The speed-scaling ramp on pausing_state_ and speed_scaling_combined_.
