@@ -30,6 +30,8 @@ const std::vector<rtde_interface::RequiredField>& SampleFields::required()
     { "actual_digital_output_bits", FieldType::UINT64 },
     { "analog_io_types", FieldType::UINT32 },
     { "tool_analog_input_types", FieldType::UINT32 },
+    { "robot_mode", FieldType::INT32 },
+    { "safety_mode", FieldType::INT32 },
   };
   return fields;
 }

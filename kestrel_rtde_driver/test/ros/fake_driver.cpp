@@ -169,6 +169,11 @@ bool FakeDriver::isRobotUnreachable() const
   return script_.robot_unreachable;
 }
 
+DriverStatistics FakeDriver::getStatistics() const
+{
+  return script_.statistics;
+}
+
 DriverFactory fakeDriverFactory(DriverScript& script)
 {
   return [&script](DriverArguments arguments) -> std::unique_ptr<KestrelDriver> {

@@ -30,6 +30,8 @@ struct DriverScript
   /// What getProgramStop and isRobotUnreachable report.
   ProgramStop program_stop = ProgramStop::NONE;
   bool robot_unreachable = false;
+  /// What getStatistics reports; set before the node starts, since its diagnostics read it on their own thread.
+  DriverStatistics statistics;
 
   /// The arguments that the factory received last (the tool settings null when none).
   DriverArguments arguments;
@@ -63,6 +65,7 @@ public:
   uint64_t getSkippedSamples() const override;
   ProgramStop getProgramStop() const override;
   bool isRobotUnreachable() const override;
+  DriverStatistics getStatistics() const override;
 
 private:
   /// A writer that records every operation instead of sending it.

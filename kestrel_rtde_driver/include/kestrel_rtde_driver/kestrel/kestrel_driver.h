@@ -2,6 +2,7 @@
 #define KESTREL_RTDE_DRIVER_KESTREL_KESTREL_DRIVER_H
 
 #include <kestrel_rtde_driver/exceptions.h>
+#include <kestrel_rtde_driver/kestrel/driver_statistics.h>
 #include <kestrel_rtde_driver/kestrel/joint_command_range.h>
 #include <kestrel_rtde_driver/kestrel/program_stop.h>
 #include <kestrel_rtde_driver/kestrel/tool_communication.h>
@@ -78,6 +79,8 @@ public:
   /// True when the RTDE connection is down and an attempt to bring it back has failed: the robot is gone.
   /// Real-time safe.
   virtual bool isRobotUnreachable() const;
+  /// The connections' counts and state, for diagnostics. Real-time safe.
+  virtual DriverStatistics getStatistics() const;
 
 protected:
   /// For stand-ins that override every operation: no connection, nothing behind the operations of this class.

@@ -36,6 +36,8 @@ enum Field : size_t
   ACTUAL_DIGITAL_OUTPUT_BITS,
   ANALOG_IO_TYPES,
   TOOL_ANALOG_INPUT_TYPES,
+  ROBOT_MODE,
+  SAFETY_MODE,
 };
 }  // namespace sample_field
 
