@@ -20,6 +20,9 @@ using kestrel_controllers::RobotStopCause;
 
 /// A share of the robot's rate below which the samples or frames of a span count as too few.
 constexpr double RATE_SHARE = 0.9;
+/// A share of late cycles in a span above which the loop does not keep the robot's pace: on a kernel without
+/// real-time scheduling a loaded machine has a few late cycles now and then, which the robot rides out.
+constexpr double LATE_SHARE = 0.01;
 
 const char* yesNo(const bool value)
 {
@@ -224,7 +227,7 @@ void diagnoseControlLoop(const HealthWindow& window, DiagnosticStatusWrapper& st
   {
     status.summary(DiagnosticStatus::WARN, "No real-time priority on a real-time kernel: " + scheduling.problem);
   }
-  else if (late > 0)
+  else if (late > cycles * LATE_SHARE)
   {
     status.summary(DiagnosticStatus::WARN,
                    std::to_string(late) + " cycles more than one period late in the last second");
