@@ -34,6 +34,8 @@ rtde_interface::DataPackage makeSample(const std::string& without)
     { "actual_digital_output_bits", uint64_t(0) },
     { "analog_io_types", uint32_t(0) },
     { "tool_analog_input_types", uint32_t(0) },
+    { "robot_mode", int32_t(7) },
+    { "safety_mode", int32_t(1) },
   };
   for (const auto& field : fields)
   {
