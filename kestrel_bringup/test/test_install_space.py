@@ -87,7 +87,7 @@ class InstallSpaceTest(RosTestCase):
                  'lib/libkestrel_hardware_interface.so',
                  'lib/libkestrel_rtde_driver.so',
                  'lib/libkestrel_controllers.so']
-        programs = ['share/kestrel_rtde_driver/scripts/prefix_urdf',
+        programs = ['lib/kestrel_rtde_driver/prefix_urdf',
                     'lib/kestrel_rtde_driver/kestrel_hardware_interface',
                     'lib/kestrel_rtde_driver/kestrel_dashboard_client',
                     'lib/kestrel_robot_sim/kestrel_robot_sim',
