@@ -198,8 +198,8 @@ void HardwareInterface::startHealthReports(const HardwareConfiguration& config, 
   settings.control_frequency = kestrel_driver_->getControlFrequency();
   // The driver only notes the checksum; a check would set the robot's here.
   settings.calibration.expected = config.calibration_checksum;
-  settings.calibration.result = config.calibration_checksum.empty() ? CalibrationCheck::Result::NOT_GIVEN :
-                                                                      CalibrationCheck::Result::NOT_CHECKED;
+  settings.calibration.result = config.calibration_checksum.empty() ? CalibrationStatus::Result::NOT_GIVEN :
+                                                                      CalibrationStatus::Result::NOT_CHECKED;
   health_.setControlFrequency(settings.control_frequency);
   health_reporter_.reset(new HealthReporter(health_, robot_status_, *kestrel_driver_, std::move(settings), root_nh,
                                             robot_hw_nh));

@@ -66,7 +66,7 @@ void HealthReporter::setRealtimeScheduling(const RealtimeScheduling& scheduling)
   scheduling_ = scheduling;
 }
 
-void HealthReporter::setCalibration(const CalibrationCheck& calibration)
+void HealthReporter::setCalibration(const CalibrationStatus& calibration)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   calibration_ = calibration;

@@ -149,7 +149,7 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
   const HealthSnapshot& now = window.now;
   const bool program_running = now.stop_cause == RobotStopCause::NONE;
 
-  const CalibrationCheck& calibration = window.calibration;
+  const CalibrationStatus& calibration = window.calibration;
   // The most pressing first.
   if (!now.sampleCurrent())
   {
@@ -171,7 +171,7 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
     status.summary(DiagnosticStatus::WARN,
                    std::string("A position controller runs, but ") + kestrel_controllers::describe(now.stop_cause));
   }
-  else if (calibration.result == CalibrationCheck::Result::MISMATCH)
+  else if (calibration.result == CalibrationStatus::Result::MISMATCH)
   {
     status.summary(DiagnosticStatus::WARN, "The robot's calibration checksum " + calibration.robot +
                                                " differs from the description's " + calibration.expected);
@@ -195,16 +195,16 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
   status.add("In motion", yesNo(now.in_motion && now.sampleCurrent()));
   switch (calibration.result)
   {
-    case CalibrationCheck::Result::NOT_GIVEN:
+    case CalibrationStatus::Result::NOT_GIVEN:
       status.add("Calibration checksum", "none given: the description may not match the robot");
       break;
-    case CalibrationCheck::Result::NOT_CHECKED:
+    case CalibrationStatus::Result::NOT_CHECKED:
       status.add("Calibration checksum", calibration.expected + " given, the robot's not known");
       break;
-    case CalibrationCheck::Result::MATCH:
+    case CalibrationStatus::Result::MATCH:
       status.add("Calibration checksum", calibration.robot + ", as given");
       break;
-    case CalibrationCheck::Result::MISMATCH:
+    case CalibrationStatus::Result::MISMATCH:
       status.add("Calibration checksum", calibration.robot + ", not the given " + calibration.expected);
       break;
   }

@@ -2,7 +2,7 @@
 #define KESTREL_RTDE_DRIVER_ROS_HEALTH_REPORTER_H
 
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
-#include <kestrel_rtde_driver/ros/calibration_check.h>
+#include <kestrel_rtde_driver/ros/calibration_status.h>
 #include <kestrel_rtde_driver/ros/health_counters.h>
 #include <kestrel_rtde_driver/ros/health_window.h>
 #include <kestrel_rtde_driver/ros/realtime_scheduling.h>
@@ -27,7 +27,7 @@ struct HealthSettings
   std::string robot_ip;            ///< the robot's address, the diagnostics' hardware id
   std::string tf_prefix;           ///< put after each diagnostic status name, in brackets, when not empty
   uint32_t control_frequency = 0;  ///< the robot's sample rate, Hz
-  CalibrationCheck calibration;    ///< the robot's calibration against the description's
+  CalibrationStatus calibration;    ///< the robot's calibration against the description's
 };
 
 /// Publishes the robot's health from a thread of its own, never the control loop's: "robot_status"
@@ -49,7 +49,7 @@ public:
   /// How the loop's thread is scheduled, for the control loop's status. Not real-time safe: locks.
   void setRealtimeScheduling(const RealtimeScheduling& scheduling);
   /// The robot's calibration checksum against the given one, for the robot's status. Not real-time safe: locks.
-  void setCalibration(const CalibrationCheck& calibration);
+  void setCalibration(const CalibrationStatus& calibration);
 
 private:
   /// The thread: the robot status every tick when it changed, the diagnostics every second.
@@ -75,7 +75,7 @@ private:
   std::mutex mutex_;
   std::condition_variable wake_;
   RealtimeScheduling scheduling_;
-  CalibrationCheck calibration_;
+  CalibrationStatus calibration_;
   bool stop_ = false;
   std::thread thread_;
 };

@@ -1,7 +1,7 @@
 #ifndef KESTREL_RTDE_DRIVER_ROS_HEALTH_WINDOW_H
 #define KESTREL_RTDE_DRIVER_ROS_HEALTH_WINDOW_H
 
-#include <kestrel_rtde_driver/ros/calibration_check.h>
+#include <kestrel_rtde_driver/ros/calibration_status.h>
 #include <kestrel_rtde_driver/ros/health_snapshot.h>
 #include <kestrel_rtde_driver/ros/realtime_scheduling.h>
 
@@ -20,7 +20,7 @@ struct HealthWindow
   uint32_t control_frequency = 0; ///< the robot's sample rate, Hz
   std::string robot_ip;           ///< the robot's address
   RealtimeScheduling scheduling;  ///< how the loop's thread is scheduled
-  CalibrationCheck calibration;   ///< the robot's calibration against the description's
+  CalibrationStatus calibration;   ///< the robot's calibration against the description's
 
   /// The span's length, s; at least a nanosecond. Real-time safe.
   double seconds() const

@@ -1,12 +1,12 @@
-#ifndef KESTREL_RTDE_DRIVER_ROS_CALIBRATION_CHECK_H
-#define KESTREL_RTDE_DRIVER_ROS_CALIBRATION_CHECK_H
+#ifndef KESTREL_RTDE_DRIVER_ROS_CALIBRATION_STATUS_H
+#define KESTREL_RTDE_DRIVER_ROS_CALIBRATION_STATUS_H
 
 #include <string>
 
 namespace kestrel_driver
 {
 /// What the node knows of the robot's calibration checksum against the one that the description was made for.
-struct CalibrationCheck
+struct CalibrationStatus
 {
   enum class Result
   {
