@@ -3,7 +3,7 @@
 // same cycle with the scaled trajectory controller following a trajectory in place of the position controller,
 // each with the median and p99 of single calls; and the cycle once more after 2 ms asleep before each, as at
 // 500 Hz, where the caches have cooled down between two samples (its joint state controller publishes in every
-// cycle, so each of those cycles also wakes that controller's publishing thread). Each also counts the heap
+// cycle; the publishing thread polls, so no cycle wakes it). Each also counts the heap
 // allocations that the control thread makes per cycle outside the sample itself: every call into malloc and its
 // relatives, so that C code and operator new alike show; and the log lines that it writes per cycle, which a
 // steady cycle must not.

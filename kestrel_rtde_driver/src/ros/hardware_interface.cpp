@@ -176,12 +176,12 @@ void HardwareInterface::registerHandles(const HardwareConfiguration& config)
 
 void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh)
 {
-  tcp_pose_pub_.reset(new CycleTopic<tf2_msgs::TFMessage>(cycle_publisher_, root_nh, "/tf", 100));
-  io_pub_.reset(new CycleTopic<ur_msgs::IOStates>(cycle_publisher_, robot_hw_nh, "io_states", 1));
+  tcp_pose_pub_.reset(new realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>(root_nh, "/tf", 100));
+  io_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::IOStates>(robot_hw_nh, "io_states", 1));
   io_pub_->lock();
   prepareIOStates(io_pub_->msg_);
   io_pub_->unlock();
-  tool_data_pub_.reset(new CycleTopic<ur_msgs::ToolDataMsg>(cycle_publisher_, robot_hw_nh, "tool_data", 1));
+  tool_data_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>(robot_hw_nh, "tool_data", 1));
 
   command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
   set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
@@ -282,11 +282,12 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   updateRobotStatus(data_pkg != nullptr);
   if (!data_pkg)
   {
-    // A signal ends the waits at once; the node is going down then and says so itself.
-    if (missing_samples_.count() && !comm::waitsInterrupted())
+    // A signal ends the waits at once; the node is going down then and says so itself. Such a cycle starts no
+    // run, so that no line says that samples are back when none said that they were missing.
+    if (!comm::waitsInterrupted() && missing_samples_.count())
     {
-      ROS_ERROR("No fresh sample from the robot: no new joint targets go out and the scaled controllers stand "
-                "still until samples return");
+      ROS_ERROR("Could not get fresh data package from robot");
+      ROS_INFO("Until samples return, no new joint targets go out and the scaled controllers stand still");
     }
     speed_scaling_ramp_.hold();
     return;
@@ -346,8 +347,6 @@ void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& pe
 {
   health_.cycleEnded(period.toSec(), position_controller_running_);
   sendCommand();
-  // Only now, with the command on its way, is another thread woken: the robot's answer does not wait for it.
-  cycle_publisher_.handOver();
 }
 
 void HardwareInterface::sendCommand()

@@ -16,7 +16,7 @@ from kestrel_rtde_driver.session import JOINTS, NODE  # noqa: F401  (for the tes
 
 MASTER_PORTS = list(range(12110, 12200))
 ROBOT_ADDRESSES = ['127.0.11.%d' % i for i in range(1, 255)]
-NO_SAMPLE = 'No fresh sample from the robot'
+NO_SAMPLE = 'Could not get fresh data package from robot'
 SANITIZER_REPORTS = ('ERROR: AddressSanitizer', 'ERROR: LeakSanitizer', 'runtime error:', 'WARNING: ThreadSanitizer')
 SCALE = float(os.environ.get('FAULT_SCALE', '0.1'))
 # scripts/sanitize sets FAULT_TIMING=0 under ThreadSanitizer, which slows the node down several times: it may then

@@ -36,6 +36,8 @@ LOST = 'Lost the RTDE connection'
 LOADED = '[ INFO] [ros.kestrel_rtde_driver.hardware_interface]: Loaded kestrel_rtde_driver hardware_interface'
 INIT_FAILED = '[ERROR] [ros.kestrel_rtde_driver]: Could not correctly initialize robot. Exiting'
 PRIVATE = '{ns}' + NODE
+# The lines that end a run of faulty cycles: an interrupt or a shutdown starts none.
+EPISODE_ENDS = ['are back after', 'usable again after', 'fit a command frame again after']
 TOOL = {'use_tool_communication': True, 'tool_voltage': 24, 'tool_parity': 0, 'tool_baud_rate': 115200,
         'tool_stop_bits': 1, 'tool_rx_idle_chars': 2, 'tool_tx_idle_chars': 4}
 GOOD_TOOL = dict(TOOL, tool_voltage=0)
@@ -305,14 +307,17 @@ ROWS = [
 ] + signal_rows() + [
     # Signals and a shutdown while cycling.
     row('SIGINT while cycling', connected, 2, until=cycling, end=signal.SIGINT, wait=30,
-        said=['Interrupt signal (2) received.'], absent=['Shutting down.'], check=loaded_and_program_ended),
+        said=['Interrupt signal (2) received.'], absent=['Shutting down.'] + EPISODE_ENDS,
+        check=loaded_and_program_ended),
     row('SIGTERM while cycling', connected, 128 + signal.SIGTERM, until=cycling, end=signal.SIGTERM, wait=30,
-        said=['Interrupt signal (15) received.'], absent=['Shutting down.'], check=program_ended),
+        said=['Interrupt signal (15) received.'], absent=['Shutting down.'] + EPISODE_ENDS, check=program_ended),
     # A robot of its own: it keeps the stalled session, and refuses a new one, until the stall is over.
     row('SIGINT while the robot sends nothing', lambda test: session.node_params(test.own_robot()), 2,
         until=stalled_stream, end=signal.SIGINT, wait=25, within=15.0, said=['Interrupt signal (2) received.']),
-    row('a ROS shutdown', connected, 0, until=cycling, end=SHUTDOWN, wait=30, said=['Shutting down.'],
-        once=['Shutting down.'], absent=['Interrupt signal']),
+    row('a ROS shutdown', connected, 0, until=cycling, end=SHUTDOWN, wait=30,
+        said=['[ WARN] [ros.roscpp]: Shutdown request received.',
+              '[ WARN] [ros.roscpp]: Reason given for shutdown: [user request]', 'Shutting down.'],
+        once=['Shutting down.'], absent=['Interrupt signal'] + EPISODE_ENDS),
 
     # The real-time set-up, by the kernel's real-time flag.
     row('scheduling without the real-time flag', connected, 2, until=serving_a_moment, end=signal.SIGINT, wait=10,

@@ -264,22 +264,33 @@ TEST_F(CycleTest, MissingSamplesHoldTheControllersAndAreLoggedOncePerRun)
   LogCapture log;
   arm_->read(nullptr);
   arm_->read(nullptr);
-  EXPECT_EQ(log.at(ros::console::levels::Error),
-            std::vector<std::string>{ "No fresh sample from the robot: no new joint targets go out and the scaled "
-                                      "controllers stand still until samples return" });
+  EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ "Could not get fresh data package from robot" });
+  const std::string held = "Until samples return, no new joint targets go out and the scaled controllers stand still";
+  EXPECT_EQ(log.at(ros::console::levels::Info), std::vector<std::string>{ held });
   // Still playing, but no new target.
   EXPECT_EQ(arm_->write(), "keep-alive");
   EXPECT_EQ(arm_->scaling(), 0.0);
 
   arm_->read(fullSample());
   EXPECT_EQ(log.at(ros::console::levels::Info),
-            std::vector<std::string>{ "Samples from the robot are back after 2 cycles without one" });
+            (std::vector<std::string>{ held, "Samples from the robot are back after 2 cycles without one" }));
   EXPECT_EQ(arm_->write(), "command");
   // Held as after a pause: the scaling ramps up again.
   EXPECT_EQ(arm_->scaling(), 0.01);
   arm_->read(fullSample());
   EXPECT_EQ(arm_->scaling(), 0.02);
   EXPECT_EQ(log.at(ros::console::levels::Error).size(), 1u);
+}
+
+TEST_F(CycleTest, ReadHandsTheStatusToItsPublishersWithoutWaitingForWrite)
+{
+  Inbox<tf2_msgs::TFMessage> tf("/tf");
+  Inbox<ur_msgs::IOStates> io(arm_->privateName("io_states"));
+  Inbox<ur_msgs::ToolDataMsg> tool(arm_->privateName("tool_data"));
+  arm_->read(fullSample());
+  EXPECT_EQ(tf.waitFor(1).size(), 1u);
+  EXPECT_EQ(io.waitFor(1).size(), 1u);
+  EXPECT_EQ(tool.waitFor(1).size(), 1u);
 }
 
 TEST_F(CycleTest, ReadCopiesEveryFieldToWhatControllersAndSubscribersSee)

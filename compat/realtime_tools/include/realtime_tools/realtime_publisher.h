@@ -1,10 +1,8 @@
 #ifndef REALTIME_TOOLS_REALTIME_PUBLISHER_H
 #define REALTIME_TOOLS_REALTIME_PUBLISHER_H
 
-#include <pthread.h>
-#include <sched.h>
-
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,17 +11,18 @@
 #include <ros/node_handle.h>
 #include <ros/publisher.h>
 
+#include <realtime_tools/publishing_thread.h>
+
 namespace realtime_tools
 {
 /// A publisher that a real-time thread hands messages to without waiting for ROS.
 ///
-/// The real-time side fills msg_ between a successful trylock() and unlockAndPublish();
-/// a thread of the publisher's own copies the message under the lock and publishes the copy outside it.
-/// Until that thread has taken a handed-over message, trylock() fails, so no message is overwritten.
-/// The thread runs under SCHED_BATCH: woken in the middle of a control cycle, it does not preempt the loop that
-/// woke it, but runs on a free CPU or once the loop has blocked again.
+/// The real-time side fills msg_ between a successful trylock() and unlockAndPublish(); the process's publishing
+/// thread (PublishingThread) finds the message by polling, copies it and publishes the copy. Until it has taken a
+/// handed-over message, trylock() fails, so no message is overwritten. No side ever blocks on the lock, so
+/// trylock() and unlockAndPublish() make no system call: the real-time side never wakes another thread.
 template <class Msg>
-class RealtimePublisher
+class RealtimePublisher : private PublishingThread::Client
 {
 public:
   /// The message to fill; touch it only while holding the lock.
@@ -32,7 +31,7 @@ public:
   /// A publisher that does nothing until init().
   RealtimePublisher() = default;
 
-  /// Advertises topic and starts the publishing thread.
+  /// Advertises topic and joins the publishing thread.
   RealtimePublisher(const ros::NodeHandle& node, const std::string& topic, int queue_size, bool latched = false)
   {
     init(node, topic, queue_size, latched);
@@ -41,34 +40,32 @@ public:
   RealtimePublisher(const RealtimePublisher&) = delete;
   RealtimePublisher& operator=(const RealtimePublisher&) = delete;
 
-  /// Stops and joins the thread.
-  ~RealtimePublisher()
+  /// Stops, as stop() does.
+  ~RealtimePublisher() override
   {
     stop();
   }
 
-  /// Advertises topic and starts the publishing thread; a running thread is stopped first.
+  /// Advertises topic and joins the publishing thread; a running publisher is stopped first.
   void init(const ros::NodeHandle& node, const std::string& topic, int queue_size, bool latched = false)
   {
     stop();
     node_ = node;
     publisher_ = node_.advertise<Msg>(topic, queue_size, latched);
-    keep_running_ = true;
-    thread_ = std::thread(&RealtimePublisher::publishLoop, this);
+    thread_ = PublishingThread::shared();
+    thread_->add(*this);
   }
 
-  /// Ends the publishing thread once it has published what was handed over; call it without holding the lock.
+  /// Leaves the publishing thread, after publishing what was handed over; call it without holding the lock.
   void stop()
   {
+    if (!thread_)
     {
-      std::lock_guard<std::mutex> guard(mutex_);
-      keep_running_ = false;
+      return;
     }
-    handed_over_.notify_one();
-    if (thread_.joinable())
-    {
-      thread_.join();
-    }
+    thread_->remove(*this);
+    publishHandedOver();
+    thread_.reset();
   }
 
   /// Takes the lock without waiting; true only if it was free and the previous message has been taken.
@@ -79,7 +76,7 @@ public:
     {
       return false;
     }
-    if (pending_)
+    if (pending_.load(std::memory_order_relaxed))
     {
       mutex_.unlock();
       return false;
@@ -90,15 +87,18 @@ public:
   /// Hands msg_ over to the publishing thread and releases the lock.
   void unlockAndPublish()
   {
-    pending_ = true;
+    pending_.store(true, std::memory_order_relaxed);
     mutex_.unlock();
-    handed_over_.notify_one();
   }
 
-  /// Waits for the lock (for set-up outside the real-time loop).
+  /// Waits for the lock, polling (for set-up outside the real-time loop): a waiter blocked in the mutex would
+  /// make the real-time side's release a system call.
   void lock()
   {
-    mutex_.lock();
+    while (!mutex_.try_lock())
+    {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   }
 
   /// Releases the lock without publishing.
@@ -108,25 +108,25 @@ public:
   }
 
 private:
-  /// Publishes each handed-over message until stopped.
-  void publishLoop()
+  bool publishHandedOver() override
   {
-    const sched_param no_priority{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &no_priority);
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true)
+    // Tried, never waited for: a real-time side that holds the lock is left alone until the next look.
+    if (!pending_.load(std::memory_order_relaxed) || !mutex_.try_lock())
     {
-      handed_over_.wait(lock, [this] { return pending_ || !keep_running_; });
-      if (!pending_)
-      {
-        return;
-      }
-      outgoing_ = msg_;
-      pending_ = false;
-      lock.unlock();
-      publisher_.publish(outgoing_);
-      lock.lock();
+      return false;
     }
+    const bool handed_over = pending_.load(std::memory_order_relaxed);
+    if (handed_over)
+    {
+      outgoing_ = msg_;
+      pending_.store(false, std::memory_order_relaxed);
+    }
+    mutex_.unlock();
+    if (handed_over)
+    {
+      publisher_.publish(outgoing_);
+    }
+    return handed_over;
   }
 
   /// Keeps the ROS node alive while the publisher exists.
@@ -135,16 +135,12 @@ private:
   ros::Publisher publisher_;
   /// The publishing thread's copy, reused so that its memory is kept.
   Msg outgoing_;
-  /// Guards msg_, pending_ and keep_running_.
+  /// Guards msg_; only ever tried, by both sides.
   std::mutex mutex_;
-  /// Wakes the publishing thread.
-  std::condition_variable handed_over_;
-  /// msg_ was handed over and not yet taken.
-  bool pending_ = false;
-  /// The publishing thread is to go on.
-  bool keep_running_ = false;
-  /// The publishing thread.
-  std::thread thread_;
+  /// msg_ was handed over and not yet taken; written under mutex_.
+  std::atomic<bool> pending_{ false };
+  /// The publishing thread, while initialised.
+  std::shared_ptr<PublishingThread> thread_;
 };
 
 /// How realtime publishers are shared, e.g. by the controllers that own them.

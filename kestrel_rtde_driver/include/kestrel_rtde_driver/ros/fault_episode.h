@@ -18,7 +18,8 @@ public:
   /// fault. Real-time safe.
   FaultEpisode(const char* recovered, const char* unit, HealthCounters& health, LoopFault fault);
 
-  /// Counts one faulty cycle; true for the first of a run. Real-time safe.
+  /// Counts one faulty cycle; true for the first of a run, whose start the caller then logs. end() logs every run
+  /// that count() began, so a cycle whose fault the caller does not tell must not be counted. Real-time safe.
   bool count();
   /// Ends the run, if there is one; logs nothing and costs nothing otherwise. Real-time safe, but for the log
   /// line that ends a run.

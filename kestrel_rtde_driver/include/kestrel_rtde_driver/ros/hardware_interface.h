@@ -2,8 +2,6 @@
 #define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
-#include <kestrel_rtde_driver/ros/cycle_publisher.h>
-#include <kestrel_rtde_driver/ros/cycle_topic.h>
 #include <kestrel_rtde_driver/ros/driver_factory.h>
 #include <kestrel_rtde_driver/ros/fault_episode.h>
 #include <kestrel_rtde_driver/ros/hardware_configuration.h>
@@ -26,6 +24,7 @@
 #include <hardware_interface/joint_command_interface.h>
 #include <hardware_interface/joint_state_interface.h>
 #include <hardware_interface/robot_hw.h>
+#include <realtime_tools/realtime_publisher.h>
 #include <ros/ros.h>
 #include <std_msgs/String.h>
 #include <std_srvs/Trigger.h>
@@ -70,14 +69,15 @@ public:
   /// Reads and checks the parameters, connects to the robot, registers the handles and opens the ROS endpoints;
   /// false after one log line saying what failed. Not real-time safe: connects and waits for the robot.
   bool init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh) override;
-  /// Waits for the next robot sample, takes its fields, publishes the status and updates the speed scaling. A cycle
-  /// without a fresh, usable sample changes no state that controllers see but the speed scaling, which it holds
-  /// at 0 (so scaled controllers stand still) until samples return and it ramps up as after a pause. Real-time
-  /// safe: waits only for the sample, logs only when a run of faulty cycles starts or ends.
+  /// Waits for the next robot sample, takes its fields, hands the I/O states, the tool data and the TCP pose to
+  /// their publishers and updates the speed scaling. A cycle without a fresh, usable sample changes no state that
+  /// controllers see but the speed scaling, which it holds at 0 (so scaled controllers stand still) until samples
+  /// return and it ramps up as after a pause. Real-time safe: waits only for the sample, hands over by trylock
+  /// (no system call), logs only when a run of faulty cycles starts or ends.
   void read(const ros::Time& time, const ros::Duration& period) override;
   /// Sends the joint command or a keep-alive while the robot plays or pauses and the program runs; a keep-alive
-  /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame. Then hands
-  /// the messages that read prepared to the publishing thread. Real-time safe, logging as read does.
+  /// instead of a command in a cycle without a usable sample, or when the command does not fit a frame. Real-time
+  /// safe, logging as read does.
   void write(const ros::Time& time, const ros::Duration& period) override;
   /// Refuses controllers that claim resources while the robot program does not run, except on the first switch.
   /// Not real-time safe: logs each refusal (the controller manager calls it outside the cycle).
@@ -215,16 +215,14 @@ protected:
   double speed_scaling_combined_;
   /// Joint names, in joint order.
   std::vector<std::string> joint_names_;
-  /// The thread that publishes the loop's topics, woken once per cycle after its command.
-  CyclePublisher cycle_publisher_;
   /// Where each field that read takes is in the sample package.
   SampleFields sample_fields_;
   /// Publisher of "/tf".
-  std::unique_ptr<CycleTopic<tf2_msgs::TFMessage>> tcp_pose_pub_;
+  std::unique_ptr<realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>> tcp_pose_pub_;
   /// Publisher of "io_states".
-  std::unique_ptr<CycleTopic<ur_msgs::IOStates>> io_pub_;
+  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::IOStates>> io_pub_;
   /// Publisher of "tool_data".
-  std::unique_ptr<CycleTopic<ur_msgs::ToolDataMsg>> tool_data_pub_;
+  std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>> tool_data_pub_;
   /// The service "set_speed_slider".
   ros::ServiceServer set_speed_slider_srv_;
   /// The service "set_io".

@@ -43,7 +43,10 @@ struct SampleFault
 
 /// Finds a value that would carry a non-finite number into what the node publishes or hands to controllers:
 /// a non-finite number; a value published in single precision that does not fit it; a rotation vector, force
-/// or torque whose length overflows (no rotation or transform could be computed from it). Real-time safe.
+/// or torque whose length overflows (no rotation or transform could be computed from it). A status value that
+/// only a topic carries (an analog input, the tool's temperature) counts as well: a sample that holds an
+/// impossible value in one field is trusted in none, since its finite joint values may be as wrong. Real-time
+/// safe.
 SampleFault findFault(const RobotSample& sample);
 
 /// Limits the speed slider and the speed scaling to [0, 1]. Real-time safe.
