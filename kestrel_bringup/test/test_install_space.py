@@ -18,11 +18,25 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 BUILD = os.getcwd()
 TARGET = [0.3, -1.2, 1.4, -1.6, -1.4, 0.5]
+SANITIZER_OPTIONS = ('ASAN_OPTIONS', 'UBSAN_OPTIONS', 'LSAN_OPTIONS', 'TSAN_OPTIONS')
+
+
+def cache_entry(name):
+    """The value of the entry name in the build's CMake cache, empty when it has none."""
+    with open(os.path.join(BUILD, 'CMakeCache.txt')) as cache:
+        found = re.search(r'^%s:[A-Z]+=(.*)$' % re.escape(name), cache.read(), re.M)
+    return found.group(1) if found else ''
 
 
 def install_prefix():
-    with open(os.path.join(BUILD, 'CMakeCache.txt')) as cache:
-        return re.search(r'^CMAKE_INSTALL_PREFIX:PATH=(.*)$', cache.read(), re.M).group(1)
+    return cache_entry('CMAKE_INSTALL_PREFIX')
+
+
+def build_flags():
+    """The compiler and linker flags that the workspace was built with, for a package built against it: a node
+    built without the sanitizer flags of a sanitized build cannot load its instrumented libraries."""
+    return ['-D%s=%s' % (name, cache_entry(name))
+            for name in ('CMAKE_CXX_FLAGS', 'CMAKE_EXE_LINKER_FLAGS', 'CMAKE_SHARED_LINKER_FLAGS')]
 
 
 def install_environment(prefix, home):
@@ -50,8 +64,10 @@ class InstallSpaceTest(RosTestCase):
         if done.returncode != 0:
             raise AssertionError('make install failed:\n' + done.stdout[-3000:])
         super().setUpClass()
-        # The master of the test class, reached from an environment that knows nothing but the install space.
+        # The master of the test class, reached from an environment that knows nothing but the install space;
+        # in a sanitized build also the sanitizers' options, so that their reports go where the run looks for them.
         session = {name: cls.env[name] for name in ('ROS_MASTER_URI', 'ROS_IP', 'ROS_HOME', 'PYTHONUNBUFFERED')}
+        session.update({name: os.environ[name] for name in SANITIZER_OPTIONS if name in os.environ})
         cls.home = tempfile.mkdtemp(prefix='kestrel_install_home_')
         cls.env = dict(install_environment(cls.prefix, cls.home), **session)
 
@@ -123,7 +139,7 @@ class InstallSpaceTest(RosTestCase):
         shutil.copytree(os.path.join(HERE, 'embedding_package'), os.path.join(source, 'kestrel_embedding_check'))
         done = subprocess.run(['catkin_make', '--source', source, '--build', os.path.join(work, 'build'),
                                '-DCATKIN_DEVEL_PREFIX=' + os.path.join(work, 'devel'),
-                               '-DPYTHON_EXECUTABLE=/usr/bin/python3', '-j4'],
+                               '-DPYTHON_EXECUTABLE=/usr/bin/python3', '-j4'] + build_flags(),
                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                               universal_newlines=True, timeout=600)
         self.assertEqual(done.returncode, 0, done.stdout[-4000:])

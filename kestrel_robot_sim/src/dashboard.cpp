@@ -115,6 +115,16 @@ Dashboard::Dashboard(const DashboardTargets& targets) : t_(targets)
 {
 }
 
+std::vector<std::string> Dashboard::commandNames()
+{
+  std::vector<std::string> names;
+  for (const Command& command : kCommands)
+  {
+    names.emplace_back(command.name);
+  }
+  return names;
+}
+
 DashboardAnswer Dashboard::execute(std::string_view line)
 {
   const Words w = words(line);

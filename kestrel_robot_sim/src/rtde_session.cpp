@@ -1,5 +1,6 @@
 #include <kestrel_robot_sim/log.h>
 #include <kestrel_robot_sim/options.h>
+#include <kestrel_robot_sim/packet_type.h>
 #include <kestrel_robot_sim/pacer.h>
 #include <kestrel_robot_sim/rtde_session.h>
 #include <kestrel_robot_sim/text.h>
@@ -21,17 +22,7 @@ constexpr uint64_t kLoggedProblems = 10;
 constexpr uint16_t kProtocolVersion = 2;
 constexpr uint8_t kTextInfo = 3;
 
-enum PacketType : uint8_t
-{
-  VERSION = 'V',
-  CONTROLLER_VERSION = 'v',
-  SETUP_OUTPUTS = 'O',
-  SETUP_INPUTS = 'I',
-  START = 'S',
-  PAUSE = 'P',
-  DATA = 'U',
-  TEXT = 'M'
-};
+using namespace packet_type;
 
 /// A whole packet: header and payload.
 std::vector<uint8_t> packet(uint8_t type, const std::vector<uint8_t>& payload)

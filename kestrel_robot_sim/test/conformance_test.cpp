@@ -3,6 +3,7 @@
 #include "rtde_client.h"
 
 #include <kestrel_robot_sim/launcher/line_client.h>
+#include <kestrel_robot_sim/launcher/protocol_document.h>
 #include <kestrel_robot_sim/launcher/simulated_robot.h>
 #include <kestrel_robot_sim/launcher/socket_io.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -258,6 +260,15 @@ TEST_F(Conformance, OutputSetUpNamesEveryTypeAndRefusesWhatItCannotServe)
   EXPECT_NE(all.id, again.id);
   EXPECT_TRUE(client.start());
   EXPECT_TRUE(client.nextSample().has_value());
+}
+
+// The field tables above, which the set-up tests hold the robot to, are those of the protocol's description.
+TEST(ConformanceTables, AreTheFieldTablesOfTheProtocol)
+{
+  const ProtocolDocument protocol(ProtocolDocument::protocolPath());
+  using Table = std::map<std::string, std::string>;
+  EXPECT_EQ(protocol.fields(0), Table(kOutputFields.begin(), kOutputFields.end()));
+  EXPECT_EQ(protocol.fields(1), Table(kInputFields.begin(), kInputFields.end()));
 }
 
 TEST_F(Conformance, InputSetUpNamesTypesAndKeepsEachFieldToOneClient)

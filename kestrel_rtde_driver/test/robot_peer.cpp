@@ -171,6 +171,11 @@ std::string fieldType(const std::string& name)
   return found == FIELD_TYPES.end() ? "NOT_FOUND" : found->second;
 }
 
+const std::map<std::string, std::string>& fieldTypes()
+{
+  return FIELD_TYPES;
+}
+
 RobotPeer::RobotPeer(const std::string& address, PeerBehaviour behaviour)
   : address_(address)
   , behaviour_(std::move(behaviour))

@@ -108,6 +108,8 @@ private:
 
 /// The type name of a field in the protocol's field table; "NOT_FOUND" for others.
 std::string fieldType(const std::string& name);
+/// The peer's copy of the protocol's field table, outputs and inputs: name to type name.
+const std::map<std::string, std::string>& fieldTypes();
 /// Reads one command frame within timeout; false when none came whole.
 bool readFrame(const comm::TcpSocket& socket, std::array<int32_t, 8>& frame, std::chrono::milliseconds timeout = 2s);
 /// The path of a shipped resource file.

@@ -56,41 +56,58 @@ public:
 
 typedef bool (ControllerBase::*Request)(const ros::Time&);
 
-TEST(ControllerBaseTest, RequestsMoveOnlyFromTheirStatesAndRunTheirHookOnce)
+const State kSetUp[] = { State::INITIALIZED, State::RUNNING, State::STOPPED, State::WAITING, State::ABORTED };
+
+TEST(ControllerBaseTest, EveryRequestIsCarriedOutFromEveryStateOnceSetUp)
 {
   struct Case
   {
     const char* what;
-    State from;
     Request request;
-    bool accepted;
     State to;
-    std::vector<std::string> hooks;
+    const char* hook;
   };
   const Case cases[] = {
-    { "start before set-up", State::CONSTRUCTED, &ControllerBase::startRequest, false, State::CONSTRUCTED, {} },
-    { "first start", State::INITIALIZED, &ControllerBase::startRequest, true, State::RUNNING, { "starting" } },
-    { "restart", State::STOPPED, &ControllerBase::startRequest, true, State::RUNNING, { "starting" } },
-    { "start after waiting", State::WAITING, &ControllerBase::startRequest, true, State::RUNNING, { "starting" } },
-    { "start after abort", State::ABORTED, &ControllerBase::startRequest, true, State::RUNNING, { "starting" } },
-    { "second start", State::RUNNING, &ControllerBase::startRequest, false, State::RUNNING, {} },
-    { "stop", State::RUNNING, &ControllerBase::stopRequest, true, State::STOPPED, { "stopping" } },
-    { "stop while waiting", State::WAITING, &ControllerBase::stopRequest, true, State::STOPPED, { "stopping" } },
-    { "stop never started", State::INITIALIZED, &ControllerBase::stopRequest, false, State::INITIALIZED, {} },
-    { "second stop", State::STOPPED, &ControllerBase::stopRequest, false, State::STOPPED, {} },
-    { "wait", State::STOPPED, &ControllerBase::waitRequest, true, State::WAITING, { "waiting" } },
-    { "wait while running", State::RUNNING, &ControllerBase::waitRequest, false, State::RUNNING, {} },
-    { "abort", State::RUNNING, &ControllerBase::abortRequest, true, State::ABORTED, { "aborting" } },
-    { "abort before set-up", State::CONSTRUCTED, &ControllerBase::abortRequest, false, State::CONSTRUCTED, {} },
-    { "second abort", State::ABORTED, &ControllerBase::abortRequest, false, State::ABORTED, {} },
+    { "start", &ControllerBase::startRequest, State::RUNNING, "starting" },
+    { "stop", &ControllerBase::stopRequest, State::STOPPED, "stopping" },
+    { "wait", &ControllerBase::waitRequest, State::WAITING, "waiting" },
+    { "abort", &ControllerBase::abortRequest, State::ABORTED, "aborting" },
   };
   for (const Case& c : cases)
   {
-    HookRecorder controller(c.from);
-    EXPECT_EQ((controller.*c.request)(ros::Time(1.0)), c.accepted) << c.what;
-    EXPECT_EQ(controller.getState(), c.to) << c.what;
-    EXPECT_EQ(controller.hooks, c.hooks) << c.what;
+    for (State from : kSetUp)
+    {
+      HookRecorder controller(from);
+      EXPECT_TRUE((controller.*c.request)(ros::Time(1.0))) << c.what << " from state " << from;
+      EXPECT_EQ(controller.getState(), c.to) << c.what << " from state " << from;
+      EXPECT_EQ(controller.hooks, std::vector<std::string>{ c.hook }) << c.what << " from state " << from;
+    }
+    HookRecorder unset(State::CONSTRUCTED);
+    EXPECT_FALSE((unset.*c.request)(ros::Time(1.0))) << c.what << " before set-up";
+    EXPECT_EQ(unset.getState(), State::CONSTRUCTED) << c.what << " before set-up";
+    EXPECT_TRUE(unset.hooks.empty()) << c.what << " before set-up";
   }
+}
+
+TEST(ControllerBaseTest, EachStateIsReportedByItsOwnQuery)
+{
+  HookRecorder controller(State::CONSTRUCTED);
+  EXPECT_FALSE(controller.isInitialized() || controller.isRunning() || controller.isStopped() ||
+               controller.isWaiting() || controller.isAborted())
+      << "nothing holds before set-up";
+  HookRecorder set_up(State::INITIALIZED);
+  set_up.waitRequest(ros::Time(1.0));
+  set_up.waitRequest(ros::Time(2.0));
+  EXPECT_TRUE(set_up.isWaiting());
+  EXPECT_EQ(set_up.hooks, (std::vector<std::string>{ "waiting", "waiting" })) << "each wait runs waiting()";
+  set_up.startRequest(ros::Time(3.0));
+  EXPECT_TRUE(set_up.isRunning());
+  EXPECT_FALSE(set_up.isWaiting()) << "a start ends the wait";
+  set_up.stopRequest(ros::Time(4.0));
+  EXPECT_TRUE(set_up.isStopped());
+  set_up.abortRequest(ros::Time(5.0));
+  EXPECT_TRUE(set_up.isAborted());
+  EXPECT_FALSE(set_up.isStopped());
 }
 
 TEST(ControllerBaseTest, UpdateRequestUpdatesOnlyWhileRunning)

@@ -8,6 +8,7 @@
 #include <ros/ros.h>
 
 #include <controller_interface/controller.h>
+#include <controller_interface/multi_interface_controller.h>
 #include <hardware_interface/joint_command_interface.h>
 #include <hardware_interface/joint_state_interface.h>
 #include <hardware_interface/posvel_command_interface.h>
@@ -200,6 +201,88 @@ TEST_F(ControllerTest, AGenericControllerWorksThroughThePositionVelocityInterfac
   controller.handles.at(0).setCommand(0.5, -0.25);
   EXPECT_EQ(position, 0.5);
   EXPECT_EQ(velocity, -0.25);
+}
+
+/// Controllers that override one init() overload only, as most do; each claims j1 in it.
+class OwnNhOnly : public controller_interface::Controller<PositionJointInterface>
+{
+public:
+  bool init(PositionJointInterface* hw, ros::NodeHandle& /*controller_nh*/) override
+  {
+    hw->getHandle("j1");
+    return true;
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+};
+
+class RootNhOnly : public controller_interface::Controller<PositionJointInterface>
+{
+public:
+  bool init(PositionJointInterface* hw, ros::NodeHandle& /*root_nh*/, ros::NodeHandle& /*controller_nh*/) override
+  {
+    hw->getHandle("j1");
+    return true;
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+};
+
+class MultiOwnNhOnly : public controller_interface::MultiInterfaceController<PositionJointInterface>
+{
+public:
+  bool init(hardware_interface::RobotHW* hw, ros::NodeHandle& /*controller_nh*/) override
+  {
+    hw->get<PositionJointInterface>()->getHandle("j1");
+    return true;
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+};
+
+class MultiRootNhOnly : public controller_interface::MultiInterfaceController<PositionJointInterface>
+{
+public:
+  bool init(hardware_interface::RobotHW* hw, ros::NodeHandle& /*root_nh*/,
+            ros::NodeHandle& /*controller_nh*/) override
+  {
+    hw->get<PositionJointInterface>()->getHandle("j1");
+    return true;
+  }
+
+  void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
+  {
+  }
+};
+
+TEST_F(ControllerTest, AControllerThatOverridesOneInitOverloadIsCompleteAndSetUpThroughIt)
+{
+  struct Case
+  {
+    const char* what;
+    std::function<std::unique_ptr<ControllerBase>()> make;
+  };
+  const Case cases[] = {
+    { "Controller, own handle", [] { return std::unique_ptr<ControllerBase>(new OwnNhOnly); } },
+    { "Controller, both handles", [] { return std::unique_ptr<ControllerBase>(new RootNhOnly); } },
+    { "MultiInterfaceController, own handle", [] { return std::unique_ptr<ControllerBase>(new MultiOwnNhOnly); } },
+    { "MultiInterfaceController, both handles",
+      [] { return std::unique_ptr<ControllerBase>(new MultiRootNhOnly); } },
+  };
+  for (const Case& c : cases)
+  {
+    const std::unique_ptr<ControllerBase> controller = c.make();
+    ASSERT_TRUE(initialize(*controller)) << c.what;
+    ASSERT_EQ(claimed_.size(), 1u) << c.what;
+    EXPECT_EQ(claimed_[0].hardware_interface, "hardware_interface::PositionJointInterface") << c.what;
+    EXPECT_EQ(claimed_[0].resources, std::set<std::string>{ "j1" }) << c.what;
+  }
 }
 
 TEST(Controller, NamesItsInterfaceTypeAsTheClaimsDo)

@@ -88,13 +88,14 @@ void ControllerManager::update(const ros::Time& time, const ros::Duration& perio
 {
   if (reset_controllers)
   {
+    // Controllers that wait for the robot to switch are left waiting.
     for (ControllerBase* controller : loop_running_)
     {
-      controller->stopRequest(time);
-    }
-    for (ControllerBase* controller : loop_running_)
-    {
-      controller->startRequest(time);
+      if (controller->isRunning())
+      {
+        controller->stopRequest(time);
+        controller->startRequest(time);
+      }
     }
   }
   for (ControllerBase* controller : loop_running_)
@@ -243,25 +244,30 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
       start.push_back(loaded);
     }
   }
-  if (start.empty() && stop.empty())
-  {
-    return true;
-  }
-
+  // A switch left with nothing to do still goes to the robot, as every other one does.
   ControllerSwitch next;
   std::list<ControllerInfo> running_after;
   for (LoadedController& loaded : controllers_)
   {
     const bool starts = contains(start, &loaded);
     const bool stops = contains(stop, &loaded);
+    // A restart stops and starts the controller but leaves the robot's interfaces as they are.
+    const bool restarts = starts && stops;
     if (starts)
     {
       next.start.push_back(loaded.c.get());
-      next.start_list.push_back(loaded.info);
+      next.start_info.push_back(loaded.info);
     }
     if (stops)
     {
       next.stop.push_back(loaded.c.get());
+    }
+    if (starts && !restarts)
+    {
+      next.start_list.push_back(loaded.info);
+    }
+    if (stops && !restarts)
+    {
       next.stop_list.push_back(loaded.info);
     }
     if (starts || (contains(running_, loaded.c.get()) && !stops))
@@ -311,11 +317,12 @@ bool ControllerManager::switchLocked(const std::vector<std::string>& start_contr
       aborted << " '" << loaded->info.name << "'";
     }
   }
+  // The switch itself went through, so it counts as done, as in ros_control; the error says what did not start.
   if (!aborted.str().empty())
   {
-    ROS_ERROR_STREAM("Could not switch controllers: the robot hardware did not finish switching for"
-                     << aborted.str() << (timeout > 0.0 ? " in time" : "") << "; aborted them.");
-    return false;
+    ROS_ERROR_STREAM("The robot hardware did not finish switching for" << aborted.str()
+                                                                       << (timeout > 0.0 ? " in time" : "")
+                                                                       << "; aborted them.");
   }
   return true;
 }
@@ -389,7 +396,7 @@ bool ControllerManager::reloadControllerLibraries(bool force_kill)
       running_names.push_back(loaded.info.name);
     }
   }
-  if (!switchLocked({}, running_names, SwitchRequest::STRICT, false, 0.0))
+  if (!running_names.empty() && !switchLocked({}, running_names, SwitchRequest::STRICT, false, 0.0))
   {
     ROS_ERROR("Could not reload the controller libraries: the running controllers could not be stopped.");
     return false;

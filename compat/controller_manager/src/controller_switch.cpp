@@ -13,19 +13,31 @@ bool ControllerSwitch::carryOut(hardware_interface::RobotHW& robot_hw, const ros
     robot_hw.doSwitch(start_list, stop_list);
     for (ControllerBase* controller : stop)
     {
-      controller->stopRequest(time);
+      if (controller->isRunning())
+      {
+        controller->stopRequest(time);
+      }
     }
     running_now.swap(running);
     started_at_ = time;
     told_ = true;
   }
+  if (!start_asap)
+  {
+    // The whole switch is asked about once per cycle, also when it starts nothing.
+    const SwitchState result = robot_hw.switchResult();
+    for (ControllerBase* controller : start)
+    {
+      advance(*controller, result, time);
+    }
+    return settles(result, time);
+  }
   bool finished = true;
-  auto info = start_list.begin();
-  for (std::size_t i = 0; i < start.size(); ++i, ++info)
+  for (std::size_t i = 0; i < start.size(); ++i)
   {
     if (!settled_[i])
     {
-      settled_[i] = advance(*start[i], start_asap ? robot_hw.switchResult(*info) : robot_hw.switchResult(), time);
+      settled_[i] = advance(*start[i], robot_hw.switchResult(start_info[i]), time);
       finished = finished && settled_[i];
     }
   }
@@ -43,15 +55,21 @@ bool ControllerSwitch::advance(ControllerBase& controller, SwitchState result, c
   if (result == SwitchState::DONE)
   {
     controller.startRequest(time);
-    return true;
   }
-  if (result == SwitchState::ERROR || (timeout > 0.0 && (time - started_at_).toSec() > timeout))
+  else if (settles(result, time))
   {
     controller.abortRequest(time);
-    return true;
   }
-  controller.waitRequest(time);
-  return false;
+  else
+  {
+    controller.waitRequest(time);
+  }
+  return settles(result, time);
+}
+
+bool ControllerSwitch::settles(SwitchState result, const ros::Time& time) const
+{
+  return result != SwitchState::ONGOING || (timeout > 0.0 && (time - started_at_).toSec() > timeout);
 }
 
 }  // namespace controller_manager

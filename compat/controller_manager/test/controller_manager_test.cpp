@@ -188,7 +188,7 @@ TEST(ControllerManagerTest, SwitchResolvesNamesByStrictness)
     { "best effort skips", BEST_EFFORT, { "nobody", "a", "b" }, { "b", "nobody" }, true, { RUNNING, RUNNING },
       { "doSwitch", "b starting" } },
     { "0 is best effort", 0, { "b", "a" }, { "nobody" }, true, { RUNNING, RUNNING }, { "doSwitch", "b starting" } },
-    { "best effort, nothing left", BEST_EFFORT, { "a" }, { "b" }, true, { RUNNING, INITIALIZED }, {} },
+    { "best effort, nothing left", BEST_EFFORT, { "a" }, { "b" }, true, { RUNNING, INITIALIZED }, { "doSwitch" } },
     { "unknown strictness", 3, { "b" }, {}, false, { RUNNING, INITIALIZED }, {} },
   };
   for (const Case& c : cases)
@@ -222,6 +222,43 @@ TEST(ControllerManagerTest, RefusedPrepareSwitchLeavesEveryControllerAsItWas)
   EXPECT_TRUE(rig.robot_.events.events.empty()) << "no doSwitch, no start, no stop";
   EXPECT_EQ(rig.robot_.events.updates["a"], a_updates + 5) << "a is still updated";
   EXPECT_EQ(rig.robot_.events.updates["b"], 0);
+}
+
+TEST(ControllerManagerTest, EverySwitchGoesToTheRobotOnceAlsoWithNothingToDo)
+{
+  // "a" runs and "b" is loaded before each case.
+  struct Case
+  {
+    const char* what;
+    int strictness;
+    Names start, stop;
+    Names would_run;
+    std::vector<Names> lists;
+    Names events;
+  };
+  const Case cases[] = {
+    { "nothing", STRICT, {}, {}, { "a" }, { {}, {} }, { "doSwitch" } },
+    { "nothing left", BEST_EFFORT, { "a", "nobody" }, { "b" }, { "a" }, { {}, {} }, { "doSwitch" } },
+    { "start", STRICT, { "b" }, {}, { "a", "b" }, { { "b" }, {} }, { "doSwitch", "b starting" } },
+    { "stop", STRICT, {}, { "a" }, {}, { {}, { "a" } }, { "doSwitch", "a stopping" } },
+    { "a restart is in neither list", STRICT, { "a", "b" }, { "a" }, { "a", "b" }, { { "b" }, {} },
+      { "doSwitch", "a stopping", "a starting", "b starting" } },
+  };
+  for (const Case& c : cases)
+  {
+    Rig rig;
+    rig.load({ "a", "b" });
+    ASSERT_TRUE(rig.switchControllers({ "a" }, {}));
+    rig.robot_.events.events.clear();
+    rig.robot_.conflict_checks.clear();
+    rig.robot_.switch_results = 0;
+    EXPECT_TRUE(rig.switchControllers(c.start, c.stop, c.strictness)) << c.what;
+    EXPECT_EQ(rig.robot_.conflict_checks, std::vector<Names>{ c.would_run }) << c.what;
+    EXPECT_EQ(rig.robot_.prepared, c.lists) << c.what;
+    EXPECT_EQ(rig.robot_.switched, c.lists) << c.what;
+    EXPECT_EQ(rig.robot_.switch_results, 1) << c.what;
+    EXPECT_EQ(rig.robot_.events.events, c.events) << c.what;
+  }
 }
 
 TEST(ControllerManagerTest, DoSwitchRunsInTheUpdateWithTheListsOfThatSwitch)
@@ -262,7 +299,7 @@ TEST(ControllerManagerTest, ResetRestartsEachRunningControllerOnce)
   rig.cycle(true);
   rig.cycle();
   rig.cycle();
-  EXPECT_EQ(rig.robot_.events.events, (Names{ "a stopping", "b stopping", "a starting", "b starting" }));
+  EXPECT_EQ(rig.robot_.events.events, (Names{ "a stopping", "a starting", "b stopping", "b starting" }));
   EXPECT_EQ(rig.states({ "a", "b", "c" }), (std::vector<int>{ RUNNING, RUNNING, INITIALIZED }));
   EXPECT_EQ(rig.robot_.events.updates["a"], a_updates + 3) << "the reset cycle updates too";
 }
@@ -370,7 +407,8 @@ const int ABORTED = ControllerBase::ABORTED;
 TEST(ControllerManagerTest, ControllersStartAsTheRobotsSwitchResultAllows)
 {
   // "a" runs; each case switches to "b" and "c" in place of it while the robot reports `during`, checks the
-  // states then, and lets the robot report `after` (per controller: with start_asap).
+  // states then, and lets the robot report `after` (per controller: with start_asap). A switch that ends in
+  // aborted controllers still reports success, as ros_control's does, after an error naming them.
   struct Case
   {
     const char* what;
@@ -378,22 +416,22 @@ TEST(ControllerManagerTest, ControllersStartAsTheRobotsSwitchResultAllows)
     double timeout;
     std::map<std::string, SwitchState> during, after;
     std::vector<int> waiting_states, final_states;
-    bool ok;
+    bool aborts;
   };
   const SwitchState ONGOING = SwitchState::ONGOING, DONE = SwitchState::DONE, ERROR = SwitchState::ERROR;
   const Case cases[] = {
     { "the whole switch finishes", false, 0.0, { { "", ONGOING } }, { { "", DONE } },
-      { STOPPED, WAITING, WAITING }, { STOPPED, RUNNING, RUNNING }, true },
+      { STOPPED, WAITING, WAITING }, { STOPPED, RUNNING, RUNNING }, false },
     { "the whole switch fails", false, 0.0, { { "", ONGOING } }, { { "", ERROR } },
-      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, false },
+      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, true },
     { "the whole switch takes too long", false, 0.1, { { "", ONGOING } }, { { "", ONGOING } },
-      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, false },
+      { STOPPED, WAITING, WAITING }, { STOPPED, ABORTED, ABORTED }, true },
     { "as soon as possible, each when its joints are ready", true, 0.0,
       { { "", ONGOING }, { "b", DONE }, { "c", ONGOING } }, { { "", ONGOING }, { "b", DONE }, { "c", DONE } },
-      { STOPPED, RUNNING, WAITING }, { STOPPED, RUNNING, RUNNING }, true },
+      { STOPPED, RUNNING, WAITING }, { STOPPED, RUNNING, RUNNING }, false },
     { "as soon as possible, one fails", true, 0.0, { { "", ONGOING }, { "b", DONE }, { "c", ONGOING } },
       { { "", ONGOING }, { "b", DONE }, { "c", ERROR } }, { STOPPED, RUNNING, WAITING },
-      { STOPPED, RUNNING, ABORTED }, false },
+      { STOPPED, RUNNING, ABORTED }, true },
   };
   const Names names = { "a", "b", "c" };
   for (const Case& c : cases)
@@ -431,18 +469,34 @@ TEST(ControllerManagerTest, ControllersStartAsTheRobotsSwitchResultAllows)
     EXPECT_EQ(states(), c.waiting_states) << c.what;
     EXPECT_EQ(request.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << c.what << ": not done yet";
 
+    // A waiting controller is not updated but told once per cycle that it waits, also through a reset.
+    std::map<std::string, int> updates = rig.robot_.events.updates, waits = rig.robot_.events.waits;
+    if (c.timeout == 0.0)
+    {
+      rig.cycle(true);
+      for (int i = 0; i < 4; ++i)
+      {
+        rig.cycle();
+      }
+      for (std::size_t i = 1; i < names.size(); ++i)
+      {
+        const bool waiting = c.waiting_states[i] == WAITING;
+        EXPECT_EQ(rig.robot_.events.waits[names[i]] - waits[names[i]], waiting ? 5 : 0) << c.what << names[i];
+        EXPECT_EQ(rig.robot_.events.updates[names[i]] - updates[names[i]], waiting ? 0 : 5) << c.what << names[i];
+      }
+      EXPECT_EQ(states(), c.waiting_states) << c.what << ": still waiting";
+    }
+
     report(c.after);
     while (request.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
     {
       rig.cycle();
     }
-    EXPECT_EQ(request.get(), c.ok) << c.what;
+    EXPECT_TRUE(request.get()) << c.what;
     EXPECT_EQ(rig.states(names), c.final_states) << c.what;
-    if (!c.ok)
-    {
-      EXPECT_NE(rig.errors_.text().find("the robot hardware did not finish switching for"), std::string::npos)
-          << c.what;
-    }
+    EXPECT_EQ(rig.errors_.text().find("The robot hardware did not finish switching for") != std::string::npos,
+              c.aborts)
+        << c.what;
   }
 }
 
@@ -451,8 +505,10 @@ TEST(ControllerManagerTest, AnAbortedControllerCanBeStartedAgain)
   Rig rig;
   rig.load({ "a" });
   rig.robot_.switch_result = SwitchState::ERROR;
-  EXPECT_FALSE(rig.switchControllers({ "a" }, {}));
+  EXPECT_TRUE(rig.switchControllers({ "a" }, {}));
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ ABORTED });
+  EXPECT_EQ(rig.robot_.events.events, (Names{ "doSwitch", "a aborting" })) << "aborted without a start";
+  EXPECT_EQ(rig.robot_.events.updates["a"], 0);
   rig.robot_.switch_result = SwitchState::DONE;
   EXPECT_TRUE(rig.switchControllers({ "a" }, {})) << "an aborted controller does not count as running";
   EXPECT_EQ(rig.states({ "a" }), std::vector<int>{ RUNNING });

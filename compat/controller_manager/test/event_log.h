@@ -13,10 +13,12 @@ namespace controller_manager_test
 class EventLog : public hardware_interface::HardwareInterface
 {
 public:
-  /// "<controller> starting", "<controller> stopping" and the robot's "doSwitch", in order.
+  /// "<controller> starting", "... stopping", "... aborting" and the robot's "doSwitch", in order.
   std::vector<std::string> events;
   /// Updates per controller; entries are made at set-up so that updates do not allocate.
   std::map<std::string, int> updates;
+  /// Calls of waiting() per controller, made as updates are.
+  std::map<std::string, int> waits;
 };
 
 }  // namespace controller_manager_test

@@ -10,7 +10,8 @@
 
 namespace controller_manager_test
 {
-/// Claims the resources of its parameter "claims" and notes its starts, stops and updates in the EventLog;
+/// Claims the resources of its parameter "claims" and notes its starts, stops, aborts, waits and updates in the
+/// EventLog;
 /// its set-up fails where the parameter "fail" is true and throws where "throw" is true.
 class RecordingController : public controller_interface::Controller<EventLog>
 {
@@ -31,6 +32,7 @@ public:
     }
     log_ = log;
     updates_ = &log->updates[name_];
+    waits_ = &log->waits[name_];
     return !controller_nh.param("fail", false);
   }
 
@@ -44,6 +46,16 @@ public:
     log_->events.push_back(name_ + " stopping");
   }
 
+  void aborting(const ros::Time& /*time*/) override
+  {
+    log_->events.push_back(name_ + " aborting");
+  }
+
+  void waiting(const ros::Time& /*time*/) override
+  {
+    ++*waits_;
+  }
+
   void update(const ros::Time& /*time*/, const ros::Duration& /*period*/) override
   {
     ++*updates_;
@@ -53,6 +65,7 @@ private:
   std::string name_;
   EventLog* log_ = nullptr;
   int* updates_ = nullptr;
+  int* waits_ = nullptr;
 };
 
 /// Needs an interface that the test robot lacks.

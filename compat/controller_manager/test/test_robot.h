@@ -33,6 +33,12 @@ public:
     registerInterface(&events);
   }
 
+  bool checkForConflict(const std::list<hardware_interface::ControllerInfo>& info) const override
+  {
+    conflict_checks.push_back(names(info));
+    return RobotHW::checkForConflict(info);
+  }
+
   bool prepareSwitch(const std::list<hardware_interface::ControllerInfo>& start_list,
                      const std::list<hardware_interface::ControllerInfo>& stop_list) override
   {
@@ -52,6 +58,7 @@ public:
 
   SwitchState switchResult() const override
   {
+    ++switch_results;
     return switch_result;
   }
 
@@ -78,6 +85,10 @@ public:
   SwitchState switch_result = SwitchState::DONE;
   /// What switchResult(controller) answers, by controller name.
   std::map<std::string, SwitchState> controller_results;
+  /// Names in the list of each checkForConflict(), in order.
+  mutable std::vector<std::vector<std::string>> conflict_checks;
+  /// Calls of switchResult() without a controller.
+  mutable int switch_results = 0;
   /// Threads of the last prepareSwitch() and doSwitch().
   std::thread::id prepare_thread, do_switch_thread;
   /// Names in the start and stop lists of the last prepareSwitch() and doSwitch().

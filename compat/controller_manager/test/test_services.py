@@ -13,8 +13,16 @@ from sensor_msgs.msg import JointState
 from std_msgs.msg import Bool
 
 from controller_manager.manager_client import BEST_EFFORT, STRICT, ManagerClient, ManagerError
+from controller_manager_msgs.srv import (ListControllers, ListControllerTypes, LoadController,
+                                         ReloadControllerLibraries, SwitchController, UnloadController)
 from controller_manager_msgs.utils import (ControllerLister, ControllerManagerLister, get_controller_managers,
                                            get_rosparam_controller_names, is_controller_manager)
+
+# The services of a controller manager, with their types.
+ROOT_SERVICES = [('list_controllers', ListControllers), ('list_controller_types', ListControllerTypes),
+                 ('load_controller', LoadController), ('unload_controller', UnloadController),
+                 ('switch_controller', SwitchController),
+                 ('reload_controller_libraries', ReloadControllerLibraries)]
 
 JSC = 'joint_state_controller'
 POSITION = 'position_controller'
@@ -304,12 +312,28 @@ class GraphHelpers(ManagerTestCase):
         self.assertTrue(is_controller_manager('/arm/controller_manager'))
         self.assertFalse(is_controller_manager('/arm'))
 
+    def test_a_manager_in_the_root_namespace_is_named_slash(self):
+        servers = [rospy.Service('/' + name, srv_type, lambda request: None) for name, srv_type in ROOT_SERVICES]
+        try:
+            self.assertEqual(get_controller_managers(), ['/', '/arm/controller_manager'])
+            self.assertEqual(ControllerManagerLister()(), ['/', '/arm/controller_manager'])
+            self.assertTrue(is_controller_manager('/'))
+        finally:
+            for server in servers:
+                server.shutdown()
+        self.assertEqual(get_controller_managers(), ['/arm/controller_manager'])
+
     def test_controllers_are_listed_from_the_manager_and_the_parameters(self):
         self.client.load(JSC)
         self.assertEqual([c.name for c in ControllerLister('/arm/controller_manager')()], [JSC])
         self.assertEqual(ControllerLister('/nowhere/controller_manager')(), [])
-        self.assertEqual(get_rosparam_controller_names('/arm'), sorted([BROKEN, J1, JSC, POSITION]))
-        self.assertEqual(get_rosparam_controller_names('/nowhere'), [])
+        arm = sorted([BROKEN, J1, JSC, POSITION])
+        cases = [('/arm', arm), ('/arm/', arm), ('arm', arm), ('/arm/group', ['nested_controller']),
+                 ('/', ['root_controller']), ('', ['root_controller']), ('/nowhere', []),
+                 ('/arm/joint_state_controller/type', [])]
+        for namespace, expected in cases:
+            self.assertEqual(get_rosparam_controller_names(namespace), expected, namespace)
+        self.assertEqual(get_rosparam_controller_names(), ['root_controller'])
 
 
 def suite():

@@ -173,23 +173,46 @@ TEST(InterfaceManager, InterfacesWithoutResourcesCannotBeCombined)
   EXPECT_EQ(&inner_brakes, managers.inner.get<BrakeInterface>());
 }
 
-TEST(InterfaceManager, NamesAreTheOwnInterfacesThenThoseOfEachSubManager)
+TEST(InterfaceManager, NamesAndResourcesSpanTheSubManagersEachOnce)
 {
+  Joint joint;
   JointStateInterface outer_states;
   PositionJointInterface outer_positions;
   JointStateInterface inner_states;
   EffortJointInterface innermost_efforts;
+  JointStateInterface innermost_states;
+  outer_states.registerHandle(joint.named("base"));
+  inner_states.registerHandle(joint.named("elbow"));
+  inner_states.registerHandle(joint.named("wrist"));
+  innermost_states.registerHandle(joint.named("wrist"));
+  innermost_states.registerHandle(joint.named("tool"));
+  innermost_efforts.registerHandle(JointHandle(joint.named("tool"), &joint.state));
   NestedManagers managers;
   managers.outer.registerInterface(&outer_states);
   managers.outer.registerInterface(&outer_positions);
   managers.inner.registerInterface(&inner_states);
   managers.innermost.registerInterface(&innermost_efforts);
+  managers.innermost.registerInterface(&innermost_states);
 
   EXPECT_EQ((Names{ "hardware_interface::JointStateInterface", "hardware_interface::PositionJointInterface",
-                    "hardware_interface::JointStateInterface", "hardware_interface::EffortJointInterface" }),
+                    "hardware_interface::EffortJointInterface" }),
             managers.outer.getNames());
-  EXPECT_TRUE(managers.outer.getInterfaceResources("hardware_interface::EffortJointInterface").empty())
-      << "resources are those of the manager's own interfaces";
+  struct Case
+  {
+    const char* type;
+    Names outer, inner;
+  };
+  const Case cases[] = {
+    { "hardware_interface::JointStateInterface", { "base", "elbow", "wrist", "tool" }, { "elbow", "wrist", "tool" } },
+    { "hardware_interface::EffortJointInterface", { "tool" }, { "tool" } },
+    { "hardware_interface::PositionJointInterface", {}, {} },
+    { "hardware_interface::VelocityJointInterface", {}, {} },
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(c.outer, managers.outer.getInterfaceResources(c.type)) << c.type;
+    EXPECT_EQ(c.inner, managers.inner.getInterfaceResources(c.type)) << c.type;
+  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::set<std::string> claimedByGet(const typename Interface::ResourceHandleType&
   return iface.getClaims();
 }
 
-TEST(Interfaces, CommandInterfacesClaimWhatTheyHandOutAndStateInterfacesDoNot)
+TEST(Interfaces, JointCommandInterfacesClaimWhatTheyHandOutAndOthersDoNot)
 {
   Storage s;
   double* const v = &s.value;
@@ -80,12 +80,12 @@ TEST(Interfaces, CommandInterfacesClaimWhatTheyHandOutAndStateInterfacesDoNot)
       [&] { return claimedByGet<PosVelAccJointInterface>(PosVelAccJointHandle(s.joint(), v, v, v)); }, elbow },
     { "joint mode", [&] { return claimedByGet<JointModeInterface>(JointModeHandle("elbow", &s.mode)); }, elbow },
     { "actuator state", [&] { return claimedByGet<ActuatorStateInterface>(s.actuator()); }, none },
-    { "actuator position",
-      [&] { return claimedByGet<PositionActuatorInterface>(ActuatorHandle(s.actuator(), v)); }, elbow },
-    { "actuator velocity",
-      [&] { return claimedByGet<VelocityActuatorInterface>(ActuatorHandle(s.actuator(), v)); }, elbow },
-    { "actuator effort",
-      [&] { return claimedByGet<EffortActuatorInterface>(ActuatorHandle(s.actuator(), v)); }, elbow },
+    { "actuator position, which claims nothing as in ros_control",
+      [&] { return claimedByGet<PositionActuatorInterface>(ActuatorHandle(s.actuator(), v)); }, none },
+    { "actuator velocity, which claims nothing as in ros_control",
+      [&] { return claimedByGet<VelocityActuatorInterface>(ActuatorHandle(s.actuator(), v)); }, none },
+    { "actuator effort, which claims nothing as in ros_control",
+      [&] { return claimedByGet<EffortActuatorInterface>(ActuatorHandle(s.actuator(), v)); }, none },
     { "imu", [&] { return claimedByGet<ImuSensorInterface>(ImuSensorHandle("elbow", "base", v, v, v, v, v, v)); },
       none },
   };

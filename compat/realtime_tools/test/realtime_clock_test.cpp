@@ -20,19 +20,19 @@ TEST(RealtimeClock, GivesTheRosTimeThatGoesWithTheLoopsTime)
 {
   ros::Time::init();
   RealtimeClock clock;
-  const ros::Time first = clock.now(loopTime());
+  const ros::Time first = clock.getSystemTime(loopTime());
   EXPECT_NEAR(ros::Time::now().toSec(), first.toSec(), 0.01) << "the first call asks ROS";
 
   for (int i = 0; i < 30; ++i)
   {
-    clock.now(loopTime());
+    clock.getSystemTime(loopTime());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const ros::Time later = clock.now(loopTime());
+  const ros::Time later = clock.getSystemTime(loopTime());
   EXPECT_NEAR(ros::Time::now().toSec(), later.toSec(), 0.01) << "pairing keeps the offset";
 
   const ros::Time loop = loopTime();
-  EXPECT_NEAR(0.5, (clock.now(loop + ros::Duration(0.5)) - clock.now(loop)).toSec(), 1e-6)
+  EXPECT_NEAR(0.5, (clock.getSystemTime(loop + ros::Duration(0.5)) - clock.getSystemTime(loop)).toSec(), 1e-6)
       << "loop time differences carry over unchanged";
 }
 

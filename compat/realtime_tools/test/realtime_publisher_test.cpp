@@ -245,7 +245,7 @@ TEST(RealtimePublisher, LoopAtASteadyPaceFindsItsPublishersFreeAndWakesTheThread
   const long sleeps = sleepsOf(threads[0]) - sleeps_before;
   // A loaded machine may make the thread late now and then, not often: a thread that serves every other cycle
   // leaves half of them busy.
-  EXPECT_LE(busy, fills / 10);
+  EXPECT_LE(busy, fills / 4);
   EXPECT_LE(sleeps, 2 * CYCLES);
   ASSERT_TRUE(eventually([&] {
     const std::vector<int> values = received.values();

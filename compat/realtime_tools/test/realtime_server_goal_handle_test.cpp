@@ -156,10 +156,10 @@ TEST_F(GoalHandleTest, FeedbackIsSentOnceWhileTheGoalIsActive)
   Server::GoalHandle gh = send();
   RealtimeGoal goal(gh);
   goal.preallocated_feedback_->feedback = 1;
-  goal.publishFeedback(goal.preallocated_feedback_);
+  goal.setFeedback(goal.preallocated_feedback_);
   actionlib::TestFeedbackPtr newer(new actionlib::TestFeedback);
   newer->feedback = 2;
-  goal.publishFeedback(newer);
+  goal.setFeedback(newer);
   goal.runNonRealtime(ros::TimerEvent());
   goal.runNonRealtime(ros::TimerEvent());
   ASSERT_TRUE(eventually([&] { return !feedback().empty(); }));
@@ -169,7 +169,7 @@ TEST_F(GoalHandleTest, FeedbackIsSentOnceWhileTheGoalIsActive)
   goal.setSucceeded();
   goal.runNonRealtime(ros::TimerEvent());
   EXPECT_TRUE(client_.waitForResult(ros::Duration(5.0)));
-  goal.publishFeedback(newer);
+  goal.setFeedback(newer);
   goal.runNonRealtime(ros::TimerEvent());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(std::vector<int>{ 2 }, feedback()) << "no feedback once the goal has ended";

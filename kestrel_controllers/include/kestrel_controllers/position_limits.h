@@ -8,9 +8,9 @@ namespace kestrel_controllers
 /// The positions that one joint may be sent to; unlimited by default.
 struct PositionLimits
 {
-  /// Lowest position.
+  /// Radians (or metres for a prismatic joint), from the URDF's lower limit.
   double lower = -std::numeric_limits<double>::infinity();
-  /// Highest position.
+  /// The same from its upper limit; above lower.
   double upper = std::numeric_limits<double>::infinity();
 };
 }  // namespace kestrel_controllers

@@ -73,7 +73,7 @@ private:
   PublishRate state_rate_;
   /// The action "follow_joint_trajectory".
   std::unique_ptr<TrajectoryActionServer> action_server_;
-  /// The topic "command".
+  /// Hands "command", a trajectory without a goal to report to, to onCommand.
   ros::Subscriber command_subscriber_;
 };
 }  // namespace kestrel_controllers

@@ -34,7 +34,7 @@ public:
   }
 
 private:
-  /// Resource name.
+  /// What controllers ask the interface for, e.g. "speed_scaling_factor".
   std::string name_;
   /// Speed-scaling storage; not owned.
   const double* scaling_factor_ = nullptr;

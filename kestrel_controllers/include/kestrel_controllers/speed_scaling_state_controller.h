@@ -26,7 +26,7 @@ public:
   void update(const ros::Time& time, const ros::Duration& period) override;
 
 private:
-  /// The speed scaling.
+  /// The hardware's speed scaling that is published.
   SpeedScalingHandle handle_;
   /// Publishes "speed_scaling" without blocking the loop.
   std::unique_ptr<realtime_tools::RealtimePublisher<std_msgs::Float64>> publisher_;

@@ -46,6 +46,10 @@ public:
   /// Carries out one command line; every line gets exactly one answer. Not real-time safe.
   DashboardAnswer execute(std::string_view line);
 
+  /// The first word of every command, in the order of the table that execute() follows; the documentation and
+  /// the fuzz dictionary are checked against it. Not real-time safe.
+  static std::vector<std::string> commandNames();
+
 private:
   using Words = std::vector<std::string_view>;
   /// One command: its usage, how many arguments it takes and what it does.

@@ -42,17 +42,15 @@ std::string readScriptTemplate(const std::string& path)
 class KestrelDriver::Impl
 {
 public:
-  Impl(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
-       const std::string& input_recipe_file, std::function<void(bool)> handle_program_state,
-       std::unique_ptr<ToolCommSetup> tool_comm_setup, std::vector<rtde_interface::RequiredField> required_outputs)
-    : script_file_(script_file)
-    , script_template_(readScriptTemplate(script_file))
-    , recipes_{ rtde_interface::readRecipe(output_recipe_file), rtde_interface::readRecipe(input_recipe_file),
-                std::move(required_outputs) }
-    , tool_comm_setup_(std::move(tool_comm_setup))
+  explicit Impl(DriverSettings& settings)
+    : script_file_(settings.script_file)
+    , script_template_(readScriptTemplate(settings.script_file))
+    , recipes_{ rtde_interface::readRecipe(settings.output_recipe_file),
+                rtde_interface::readRecipe(settings.input_recipe_file), std::move(settings.required_outputs) }
+    , tool_comm_setup_(std::move(settings.tool_comm_setup))
     , writer_(writer_impl_)
-    , rtde_(comm::SocketAddress::resolve(robot_ip, RTDE_PORT), recipes_, writer_impl_)
-    , command_(rtde_.localAddress(), rtde_.robotAddress(), std::move(handle_program_state))
+    , rtde_(comm::SocketAddress::resolve(settings.robot_ip, RTDE_PORT), recipes_, writer_impl_)
+    , command_(rtde_.localAddress(), rtde_.robotAddress(), std::move(settings.handle_program_state))
     , script_sender_(rtde_.robotAddress().withPort(SCRIPT_PORT))
   {
     const rtde_interface::ControllerVersion& version = rtde_.controllerVersion();
@@ -120,28 +118,28 @@ public:
   bool program_went_with_connection_ = false;
 };
 
-KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& script_file,
-                             const std::string& output_recipe_file, const std::string& input_recipe_file,
-                             std::function<void(bool)> handle_program_state,
-                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum,
-                             std::vector<rtde_interface::RequiredField> required_outputs)
-  : impl_(std::make_unique<Impl>(robot_ip, script_file, output_recipe_file, input_recipe_file,
-                                 std::move(handle_program_state), std::move(tool_comm_setup),
-                                 std::move(required_outputs)))
-  , control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
+KestrelDriver::KestrelDriver(DriverSettings settings)
+  : impl_(std::make_unique<Impl>(settings)), control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
 {
   // Nothing on the robot's channels reports its calibration, so the checksum can only be noted.
-  if (calibration_checksum.empty())
+  if (settings.calibration_checksum.empty())
   {
     ROS_INFO("No calibration checksum given");
   }
   else
   {
-    ROS_INFO("Calibration checksum: %s", calibration_checksum.c_str());
+    ROS_INFO("Calibration checksum: %s", settings.calibration_checksum.c_str());
   }
 }
 
-KestrelDriver::KestrelDriver(const uint32_t control_frequency) : control_frequency_(control_frequency)
+KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& script_file,
+                             const std::string& output_recipe_file, const std::string& input_recipe_file,
+                             std::function<void(bool)> handle_program_state,
+                             std::unique_ptr<ToolCommSetup> tool_comm_setup, const std::string& calibration_checksum,
+                             std::vector<rtde_interface::RequiredField> required_outputs)
+  : KestrelDriver(DriverSettings{ robot_ip, script_file, output_recipe_file, input_recipe_file,
+                                  std::move(tool_comm_setup), calibration_checksum, std::move(handle_program_state),
+                                  std::move(required_outputs) })
 {
 }
 

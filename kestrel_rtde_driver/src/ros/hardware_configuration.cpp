@@ -118,24 +118,24 @@ bool readJointNames(const ros::NodeHandle& root_nh, const size_t joint_count, st
 bool readConfiguration(const ros::NodeHandle& root_nh, const ros::NodeHandle& robot_hw_nh, const size_t joint_count,
                        HardwareConfiguration& config)
 {
-  robot_hw_nh.param<std::string>("robot_ip", config.robot_ip, "127.0.0.1");
-  if (!readRequired(robot_hw_nh, "script_file", config.script_file) ||
-      !readRequired(robot_hw_nh, "output_recipe_file", config.output_recipe_file) ||
-      !readRequired(robot_hw_nh, "input_recipe_file", config.input_recipe_file) ||
+  robot_hw_nh.param<std::string>("robot_ip", config.driver.robot_ip, "127.0.0.1");
+  if (!readRequired(robot_hw_nh, "script_file", config.driver.script_file) ||
+      !readRequired(robot_hw_nh, "output_recipe_file", config.driver.output_recipe_file) ||
+      !readRequired(robot_hw_nh, "input_recipe_file", config.driver.input_recipe_file) ||
       !readFramePrefix(robot_hw_nh, config.tf_prefix))
   {
     return false;
   }
-  config.tool_comm_setup.reset();
+  config.driver.tool_comm_setup.reset();
   if (robot_hw_nh.param("use_tool_communication", true))
   {
-    config.tool_comm_setup.reset(new ToolCommSetup());
-    if (!readToolCommSetup(robot_hw_nh, *config.tool_comm_setup))
+    config.driver.tool_comm_setup.reset(new ToolCommSetup());
+    if (!readToolCommSetup(robot_hw_nh, *config.driver.tool_comm_setup))
     {
       return false;
     }
   }
-  robot_hw_nh.param<std::string>("kinematics/hash", config.calibration_checksum, "");
+  robot_hw_nh.param<std::string>("kinematics/hash", config.driver.calibration_checksum, "");
   return readJointNames(root_nh, joint_count, config.joint_names);
 }
 }  // namespace kestrel_driver

@@ -1,4 +1,6 @@
 #include <kestrel_rtde_driver/comm/wait_interrupt.h>
+#include <kestrel_rtde_driver/exceptions.h>
+#include <kestrel_rtde_driver/kestrel/joint_command_range.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <kestrel_rtde_driver/ros/operator_requests.h>
@@ -92,38 +94,36 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   joint_efforts_.fill(0.0);
 
   HardwareConfiguration config;
-  if (!readConfiguration(root_nh, robot_hw_nh, joint_positions_.size(), config) ||
-      !startDriver(config, robot_hw_nh))
+  if (!readConfiguration(root_nh, robot_hw_nh, joint_positions_.size(), config))
+  {
+    return false;
+  }
+  // The driver takes its settings whole; the health reports keep the checksum.
+  const std::string calibration_checksum = config.driver.calibration_checksum;
+  if (!startDriver(config, robot_hw_nh))
   {
     return false;
   }
   registerHandles(config);
   openEndpoints(root_nh, robot_hw_nh);
-  startHealthReports(config, root_nh, robot_hw_nh);
+  startHealthReports(config.tf_prefix, calibration_checksum, root_nh, robot_hw_nh);
   ROS_INFO_NAMED("hardware_interface", "Loaded kestrel_rtde_driver hardware_interface");
   return true;
 }
 
 bool HardwareInterface::startDriver(HardwareConfiguration& config, ros::NodeHandle& robot_hw_nh)
 {
-  robot_ip_ = config.robot_ip;
+  robot_ip_ = config.driver.robot_ip;
   // Advertised before the driver exists: its program-state callback may come while it is being built.
   program_state_pub_ = robot_hw_nh.advertise<std_msgs::Bool>("robot_program_running", 10, true);
 
-  DriverArguments arguments;
-  arguments.robot_ip = config.robot_ip;
-  arguments.script_file = config.script_file;
-  arguments.output_recipe_file = config.output_recipe_file;
-  arguments.input_recipe_file = config.input_recipe_file;
-  arguments.handle_program_state = [this](bool program_running) { handleRobotProgramState(program_running); };
-  arguments.tool_comm_setup = std::move(config.tool_comm_setup);
-  arguments.calibration_checksum = config.calibration_checksum;
-  arguments.required_outputs = SampleFields::required();
+  config.driver.handle_program_state = [this](bool program_running) { handleRobotProgramState(program_running); };
+  config.driver.required_outputs = SampleFields::required();
 
   ROS_INFO("Initializing kestreldriver");
   try
   {
-    kestrel_driver_ = driver_factory_(std::move(arguments));
+    kestrel_driver_ = driver_factory_(std::move(config.driver));
   }
   catch (const comm::WaitInterrupted&)
   {
@@ -189,17 +189,17 @@ void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle&
   deactivate_srv_ = robot_hw_nh.advertiseService("hand_back_control", &HardwareInterface::stopControl, this);
 }
 
-void HardwareInterface::startHealthReports(const HardwareConfiguration& config, ros::NodeHandle& root_nh,
-                                           ros::NodeHandle& robot_hw_nh)
+void HardwareInterface::startHealthReports(const std::string& tf_prefix, const std::string& calibration_checksum,
+                                           ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh)
 {
   HealthSettings settings;
-  settings.robot_ip = config.robot_ip;
-  settings.tf_prefix = config.tf_prefix;
+  settings.robot_ip = robot_ip_;
+  settings.tf_prefix = tf_prefix;
   settings.control_frequency = kestrel_driver_->getControlFrequency();
   // The driver only notes the checksum; a check would set the robot's here.
-  settings.calibration.expected = config.calibration_checksum;
-  settings.calibration.result = config.calibration_checksum.empty() ? CalibrationStatus::Result::NOT_GIVEN :
-                                                                      CalibrationStatus::Result::NOT_CHECKED;
+  settings.calibration.expected = calibration_checksum;
+  settings.calibration.result = calibration_checksum.empty() ? CalibrationStatus::Result::NOT_GIVEN :
+                                                               CalibrationStatus::Result::NOT_CHECKED;
   health_.setControlFrequency(settings.control_frequency);
   health_reporter_.reset(new HealthReporter(health_, robot_status_, *kestrel_driver_, std::move(settings), root_nh,
                                             robot_hw_nh));
@@ -358,14 +358,21 @@ void HardwareInterface::sendCommand()
   // A program start that the controllers have not seen yet leaves their command stale until the next cycle's
   // restart: the robot gets a keep-alive instead of a jump towards the old target. A cycle without a usable sample
   // sends no new target either: the controllers computed it from stale data.
-  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_ && commandSendable())
+  if (position_controller_running_ && !controller_reset_necessary_ && sample_usable_)
   {
-    kestrel_driver_->writeJointCommand(joint_position_command_);
+    // The driver checks that every target fits a command frame and sends nothing when one does not; only then are
+    // the targets looked at here, to name the joint, and the robot gets a keep-alive instead.
+    if (kestrel_driver_->writeJointCommand(joint_position_command_))
+    {
+      unsendable_commands_.end();
+      return;
+    }
+    if (commandSendable())
+    {
+      return;
+    }
   }
-  else
-  {
-    kestrel_driver_->writeKeepalive();
-  }
+  kestrel_driver_->writeKeepalive();
 }
 
 bool HardwareInterface::commandSendable()
@@ -444,7 +451,7 @@ bool HardwareInterface::isRobotProgramRunning() const
 
 void HardwareInterface::handleRobotProgramState(bool program_running)
 {
-  KestrelDriver* driver = driverForCallbacks();
+  RobotDriver* driver = driverForCallbacks();
   if (!program_running && driver != nullptr)
   {
     program_stop_ = driver->getProgramStop();
@@ -462,7 +469,9 @@ void HardwareInterface::handleRobotProgramState(bool program_running)
 
 bool HardwareInterface::shouldResetControllers()
 {
-  if (controller_reset_necessary_ && controller_reset_allowed_)
+  // The program may connect before the first sample of a new connection is read: a restart then would hold the
+  // joint positions of before the connection was lost, and drive a rebooted arm back there.
+  if (controller_reset_necessary_ && controller_reset_allowed_ && sample_usable_)
   {
     controller_reset_necessary_ = false;
     return true;
@@ -516,7 +525,7 @@ bool HardwareInterface::stopControl(std_srvs::TriggerRequest& /*req*/, std_srvs:
   {
     handed_back_ = true;
     robot_program_running_ = false;
-    KestrelDriver* driver = driverForCallbacks();
+    RobotDriver* driver = driverForCallbacks();
     if (driver != nullptr)
     {
       driver->handBackControl();
@@ -556,7 +565,7 @@ void HardwareInterface::setRealtimeScheduling(const RealtimeScheduling& scheduli
   }
 }
 
-KestrelDriver* HardwareInterface::driverForCallbacks() const
+RobotDriver* HardwareInterface::driverForCallbacks() const
 {
   return callback_driver_;
 }

@@ -23,7 +23,7 @@ int64_t steadyNow()
 }  // namespace
 
 HealthReporter::HealthReporter(HealthCounters& counters, const kestrel_controllers::RobotStatus& program,
-                               const KestrelDriver& driver, HealthSettings settings, ros::NodeHandle& root_nh,
+                               const RobotDriver& driver, HealthSettings settings, ros::NodeHandle& root_nh,
                                ros::NodeHandle& robot_hw_nh)
   : counters_(counters)
   , program_(program)

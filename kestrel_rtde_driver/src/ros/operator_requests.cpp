@@ -15,14 +15,9 @@ constexpr int DIGITAL_OUTPUTS = STANDARD_DIGITAL_OUTPUTS + CONFIGURABLE_DIGITAL_
 constexpr int ANALOG_OUTPUTS = 2;
 
 const char* const NO_DRIVER = "no connection to the robot: the driver is not up";
+const char* const SLIDER_OUT_OF_RANGE = "out of range: the speed slider takes 0.01 to 1.0";
 const char* const NOT_TAKEN = "the robot did not take it: no RTDE connection to it (lost or being made again), or "
                               "the send failed";
-
-/// A fraction 0 to 1; NaN is not one.
-bool isFraction(const double value)
-{
-  return value >= 0.0 && value <= 1.0;
-}
 
 /// Why the request cannot be carried out as it stands, or empty.
 std::string refusalOf(const ur_msgs::SetIORequest& request)
@@ -42,10 +37,6 @@ std::string refusalOf(const ur_msgs::SetIORequest& request)
     {
       reason << "pin " << static_cast<int>(request.pin) << " is beyond the robot's analog outputs 0-"
              << ANALOG_OUTPUTS - 1;
-    }
-    else if (!isFraction(request.state))
-    {
-      reason << "state " << request.state << " is out of range: an analog output takes a fraction 0 to 1";
     }
   }
   else
@@ -77,12 +68,13 @@ bool sendIO(rtde_interface::RTDEWriter& writer, const ur_msgs::SetIORequest& req
 }
 }  // namespace
 
-bool requestSpeedSlider(KestrelDriver* const driver, const double fraction)
+bool requestSpeedSlider(RobotDriver* const driver, const double fraction)
 {
   const char* reason = nullptr;
-  if (!(fraction >= 0.01 && fraction <= 1.0))
+  // The node's own lower bound, which a NaN fails too; the writer refuses what is no fraction (above 1).
+  if (!(fraction >= 0.01))
   {
-    reason = "out of range: the speed slider takes 0.01 to 1.0";
+    reason = SLIDER_OUT_OF_RANGE;
   }
   else if (driver == nullptr)
   {
@@ -90,7 +82,7 @@ bool requestSpeedSlider(KestrelDriver* const driver, const double fraction)
   }
   else if (!driver->getRTDEWriter().sendSpeedSlider(fraction))
   {
-    reason = NOT_TAKEN;
+    reason = fraction > 1.0 ? SLIDER_OUT_OF_RANGE : NOT_TAKEN;
   }
   if (reason != nullptr)
   {
@@ -100,7 +92,7 @@ bool requestSpeedSlider(KestrelDriver* const driver, const double fraction)
   return true;
 }
 
-bool requestIO(KestrelDriver* const driver, const ur_msgs::SetIORequest& request)
+bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)
 {
   std::string reason = refusalOf(request);
   if (reason.empty() && driver == nullptr)
@@ -109,7 +101,17 @@ bool requestIO(KestrelDriver* const driver, const ur_msgs::SetIORequest& request
   }
   if (reason.empty() && !sendIO(driver->getRTDEWriter(), request))
   {
-    reason = NOT_TAKEN;
+    // The writer refuses an analog value that is no fraction of the output's range (NaN included).
+    std::ostringstream why;
+    if (request.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT && !(request.state >= 0.0f && request.state <= 1.0f))
+    {
+      why << "state " << request.state << " is out of range: an analog output takes a fraction 0 to 1";
+    }
+    else
+    {
+      why << NOT_TAKEN;
+    }
+    reason = why.str();
   }
   if (!reason.empty())
   {
@@ -120,7 +122,7 @@ bool requestIO(KestrelDriver* const driver, const ur_msgs::SetIORequest& request
   return true;
 }
 
-bool requestScript(KestrelDriver* const driver, const std::string& text)
+bool requestScript(RobotDriver* const driver, const std::string& text)
 {
   std::string program = text;
   if (program.empty() || program.back() != '\n')

@@ -24,10 +24,9 @@ TYPES = {
 }
 for _name in ('actual_q', 'actual_qd', 'target_q', 'actual_TCP_pose', 'actual_TCP_force'):
     TYPES[_name] = 'VECTOR6D'
-for _name in ('standard_digital_output', 'configurable_digital_output', 'tool_digital_output',
-              'standard_analog_output'):
+for _name in ('standard_digital_output', 'configurable_digital_output', 'tool_digital_output'):
     TYPES[_name] = TYPES[_name + '_mask'] = 'UINT8'
-TYPES.update(standard_analog_output_type='UINT8')
+TYPES.update(standard_analog_output_mask='UINT8', standard_analog_output_type='UINT8')
 WIRE_SIZES = {'BOOL': 1, 'UINT8': 1, 'UINT32': 4, 'UINT64': 8, 'INT32': 4, 'DOUBLE': 8, 'VECTOR3D': 24,
               'VECTOR6D': 48, 'VECTOR6INT32': 24, 'VECTOR6UINT32': 24}
 OUTPUT_RECIPE_ID = 1

@@ -81,6 +81,11 @@ rtde_interface::RTDEWriter::Impl& FakeDriver::Writer::unused()
 
 bool FakeDriver::Writer::sendSpeedSlider(double speed_slider_fraction)
 {
+  // Refused unsent, as by the library's writer, when it is no fraction 0 to 1.
+  if (!(speed_slider_fraction >= 0.0 && speed_slider_fraction <= 1.0))
+  {
+    return false;
+  }
   return recordSend(script_, "sendSpeedSlider", speed_slider_fraction);
 }
 
@@ -101,12 +106,21 @@ bool FakeDriver::Writer::sendToolDigitalOutput(uint8_t output_pin, bool value)
 
 bool FakeDriver::Writer::sendStandardAnalogOuput(uint8_t output_pin, double value)
 {
+  // Refused unsent, as by the library's writer, when it is no fraction 0 to 1.
+  if (!(value >= 0.0 && value <= 1.0))
+  {
+    return false;
+  }
   return recordSend(script_, "sendStandardAnalogOuput", static_cast<int>(output_pin), value);
 }
 
-FakeDriver::FakeDriver(DriverScript& script)
-  : KestrelDriver(script.control_frequency), script_(script), writer_(script)
+FakeDriver::FakeDriver(DriverScript& script) : script_(script), writer_(script)
 {
+}
+
+uint32_t FakeDriver::getControlFrequency() const
+{
+  return script_.control_frequency;
 }
 
 const rtde_interface::DataPackage* FakeDriver::getDataPackage()
@@ -178,8 +192,8 @@ DriverStatistics FakeDriver::getStatistics() const
 
 DriverFactory fakeDriverFactory(DriverScript& script)
 {
-  return [&script](DriverArguments arguments) -> std::unique_ptr<KestrelDriver> {
-    script.arguments = std::move(arguments);
+  return [&script](DriverSettings settings) -> std::unique_ptr<RobotDriver> {
+    script.settings = std::move(settings);
     ++script.constructions;
     if (script.on_construction)
     {

@@ -1,7 +1,8 @@
 #ifndef KESTREL_RTDE_DRIVER_TEST_ROS_FAKE_DRIVER_H
 #define KESTREL_RTDE_DRIVER_TEST_ROS_FAKE_DRIVER_H
 
-#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/kestrel/joint_command_range.h>
+#include <kestrel_rtde_driver/kestrel/robot_driver.h>
 #include <kestrel_rtde_driver/ros/driver_factory.h>
 #include <kestrel_rtde_driver/rtde/rtde_writer_impl.h>
 
@@ -21,7 +22,7 @@ struct DriverScript
   std::deque<std::unique_ptr<rtde_interface::DataPackage>> samples;
   /// The sample that getDataPackage served last, valid until its next call as the driver's is.
   std::unique_ptr<rtde_interface::DataPackage> served;
-  /// Runs inside the factory, after the arguments are recorded and before a driver is built; may throw.
+  /// Runs inside the factory, after the settings are recorded and before a driver is built; may throw.
   std::function<void()> on_construction;
   /// The result of every send, script and writer operation.
   bool send_result = true;
@@ -33,8 +34,8 @@ struct DriverScript
   /// What getStatistics reports; set before the node starts, since its diagnostics read it on their own thread.
   DriverStatistics statistics;
 
-  /// The arguments that the factory received last (the tool settings null when none).
-  DriverArguments arguments;
+  /// The settings that the factory received last (the tool settings null when none).
+  DriverSettings settings;
   /// Number of factory calls.
   int constructions = 0;
 
@@ -51,11 +52,12 @@ struct DriverScript
 /// A stand-in of the driver library for tests and benchmarks: serves the script's samples cycle by cycle (which a
 /// robot cannot: missing and mistyped fields, any runtime-state sequence) and records what the node asks of the
 /// robot. Allocates nothing in the cyclic operations.
-class FakeDriver : public KestrelDriver
+class FakeDriver : public RobotDriver
 {
 public:
   explicit FakeDriver(DriverScript& script);
 
+  uint32_t getControlFrequency() const override;
   const rtde_interface::DataPackage* getDataPackage() override;
   bool writeJointCommand(const vector6d_t& values) override;
   bool writeKeepalive() override;
@@ -89,7 +91,7 @@ private:
   Writer writer_;
 };
 
-/// Records its arguments in script, runs script.on_construction, then builds a FakeDriver on script.
+/// Records its settings in script, runs script.on_construction, then builds a FakeDriver on script.
 DriverFactory fakeDriverFactory(DriverScript& script);
 
 /// A sample holding every field that the node reads, each of the type that the robot sends, except `without`.

@@ -85,28 +85,28 @@ TEST(Configuration, TakesTheDefaultsAndTheGivenValues)
   defaults.complete().param("tool_stop_bits", 99);
   HardwareConfiguration config;
   ASSERT_TRUE(read(defaults, config));
-  EXPECT_EQ(config.robot_ip, "127.0.0.1");
-  EXPECT_EQ(config.script_file, "/path/script");
-  EXPECT_EQ(config.output_recipe_file, "/path/out");
-  EXPECT_EQ(config.input_recipe_file, "/path/in");
+  EXPECT_EQ(config.driver.robot_ip, "127.0.0.1");
+  EXPECT_EQ(config.driver.script_file, "/path/script");
+  EXPECT_EQ(config.driver.output_recipe_file, "/path/out");
+  EXPECT_EQ(config.driver.input_recipe_file, "/path/in");
   EXPECT_EQ(config.tf_prefix, "");
-  EXPECT_EQ(config.calibration_checksum, "");
+  EXPECT_EQ(config.driver.calibration_checksum, "");
   // Tool communication off: no tool parameter read, not even a bad one, and no settings.
-  EXPECT_EQ(config.tool_comm_setup, nullptr);
+  EXPECT_EQ(config.driver.tool_comm_setup, nullptr);
   EXPECT_EQ(config.joint_names, (std::vector<std::string>{ "j1", "j2", "j3", "j4", "j5", "j6" }));
 
   ParameterCase tool("tool");
   tool.everything();
   ASSERT_TRUE(read(tool, config));
-  EXPECT_EQ(config.robot_ip, "10.0.0.7");
-  EXPECT_EQ(config.calibration_checksum, "calib_12");
-  ASSERT_NE(config.tool_comm_setup, nullptr);
-  EXPECT_EQ(config.tool_comm_setup->getToolVoltage(), ToolVoltage::_24V);
-  EXPECT_EQ(config.tool_comm_setup->getParity(), Parity::EVEN);
-  EXPECT_EQ(config.tool_comm_setup->getBaudRate(), 19200u);
-  EXPECT_EQ(config.tool_comm_setup->getStopBits(), 2u);
-  EXPECT_EQ(config.tool_comm_setup->getRxIdleChars(), 2.0f);
-  EXPECT_EQ(config.tool_comm_setup->getTxIdleChars(), 0.0f);
+  EXPECT_EQ(config.driver.robot_ip, "10.0.0.7");
+  EXPECT_EQ(config.driver.calibration_checksum, "calib_12");
+  ASSERT_NE(config.driver.tool_comm_setup, nullptr);
+  EXPECT_EQ(config.driver.tool_comm_setup->getToolVoltage(), ToolVoltage::_24V);
+  EXPECT_EQ(config.driver.tool_comm_setup->getParity(), Parity::EVEN);
+  EXPECT_EQ(config.driver.tool_comm_setup->getBaudRate(), 19200u);
+  EXPECT_EQ(config.driver.tool_comm_setup->getStopBits(), 2u);
+  EXPECT_EQ(config.driver.tool_comm_setup->getRxIdleChars(), 2.0f);
+  EXPECT_EQ(config.driver.tool_comm_setup->getTxIdleChars(), 0.0f);
 }
 
 TEST(Configuration, RefusedToolValuesAreEachNamed)

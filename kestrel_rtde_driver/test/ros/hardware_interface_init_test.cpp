@@ -5,6 +5,7 @@
 #include "log_capture.h"
 #include "parameter_case.h"
 
+#include <kestrel_rtde_driver/exceptions.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
 
 #include <gtest/gtest.h>
@@ -103,20 +104,20 @@ TEST(Init, HandsTheParametersToTheDriver)
   InitCase defaults("defaults");
   defaults.complete().param("tool_stop_bits", 99);
   ASSERT_TRUE(defaults.init());
-  EXPECT_EQ(defaults.script.arguments.robot_ip, "127.0.0.1");
-  EXPECT_EQ(defaults.script.arguments.script_file, "/path/script");
-  EXPECT_EQ(defaults.script.arguments.output_recipe_file, "/path/out");
-  EXPECT_EQ(defaults.script.arguments.input_recipe_file, "/path/in");
-  EXPECT_EQ(defaults.script.arguments.calibration_checksum, "");
+  EXPECT_EQ(defaults.script.settings.robot_ip, "127.0.0.1");
+  EXPECT_EQ(defaults.script.settings.script_file, "/path/script");
+  EXPECT_EQ(defaults.script.settings.output_recipe_file, "/path/out");
+  EXPECT_EQ(defaults.script.settings.input_recipe_file, "/path/in");
+  EXPECT_EQ(defaults.script.settings.calibration_checksum, "");
   // Tool communication off: no tool parameter read, not even a bad one, and no settings.
-  EXPECT_EQ(defaults.script.arguments.tool_comm_setup, nullptr);
+  EXPECT_EQ(defaults.script.settings.tool_comm_setup, nullptr);
 
   InitCase tool("tool");
   tool.everything();
   ASSERT_TRUE(tool.init());
-  EXPECT_EQ(tool.script.arguments.robot_ip, "10.0.0.7");
-  EXPECT_EQ(tool.script.arguments.calibration_checksum, "calib_12");
-  const auto& setup = tool.script.arguments.tool_comm_setup;
+  EXPECT_EQ(tool.script.settings.robot_ip, "10.0.0.7");
+  EXPECT_EQ(tool.script.settings.calibration_checksum, "calib_12");
+  const auto& setup = tool.script.settings.tool_comm_setup;
   ASSERT_NE(setup, nullptr);
   EXPECT_EQ(setup->getToolVoltage(), ToolVoltage::_24V);
   EXPECT_EQ(setup->getParity(), Parity::EVEN);
@@ -248,6 +249,10 @@ TEST(ProgramState, EachStartResetsTheControllersOnceAndEveryReportIsPublished)
   c.hw.handleRobotProgramState(true);
   c.hw.handleRobotProgramState(true);
   EXPECT_TRUE(c.hw.isRobotProgramRunning());
+  // The restart waits for a usable sample, so that the controllers start from where the arm is now.
+  EXPECT_FALSE(c.hw.shouldResetControllers());
+  c.script.samples.push_back(kestrel_driver::fullSample());
+  c.hw.read(ros::Time(1.0), ros::Duration(0.002));
   EXPECT_TRUE(c.hw.shouldResetControllers());
   EXPECT_FALSE(c.hw.shouldResetControllers());
 

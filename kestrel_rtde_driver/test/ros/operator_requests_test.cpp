@@ -128,7 +128,7 @@ TEST(OperatorRequests, EveryRefusalWarnsWithTheRequestsValuesAndTheReason)
   using ur_msgs::SetIORequest;
   struct Case
   {
-    std::function<bool(kestrel_driver::KestrelDriver*)> request;
+    std::function<bool(kestrel_driver::RobotDriver*)> request;
     bool with_driver;
     bool robot_takes_it;
     std::string warning;

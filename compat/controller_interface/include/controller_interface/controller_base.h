@@ -2,10 +2,10 @@
 #define CONTROLLER_INTERFACE_CONTROLLER_BASE_H
 
 #include <atomic>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include <ros/console.h>
 #include <ros/duration.h>
 #include <ros/node_handle.h>
 #include <ros/time.h>
@@ -17,7 +17,8 @@ namespace controller_interface
 {
 /// A controller as the controller manager drives it: set up once, then started, updated and stopped by requests.
 ///
-/// The requests run on the control loop's thread; the state may be read from any thread.
+/// The requests run on the control loop's thread; the state may be read from any thread. Once set up, every
+/// request is carried out whatever the state: a running controller started again runs starting() again.
 class ControllerBase
 {
 public:
@@ -40,7 +41,7 @@ public:
   ControllerBase(const ControllerBase&) = delete;
   ControllerBase& operator=(const ControllerBase&) = delete;
 
-  /// Runs once when the controller starts, before its first update.
+  /// Runs on each start request, before the first update after it.
   virtual void starting(const ros::Time& /*time*/)
   {
   }
@@ -48,17 +49,17 @@ public:
   /// Computes and writes the commands of one control cycle.
   virtual void update(const ros::Time& time, const ros::Duration& period) = 0;
 
-  /// Runs once when the controller stops, after its last update.
+  /// Runs on each stop request, after the last update before it.
   virtual void stopping(const ros::Time& /*time*/)
   {
   }
 
-  /// Runs once when the controller starts waiting to be started.
+  /// Runs on each wait request: in every cycle in which the controller manager waits for the robot to switch.
   virtual void waiting(const ros::Time& /*time*/)
   {
   }
 
-  /// Runs once when the controller is aborted.
+  /// Runs on each abort request.
   virtual void aborting(const ros::Time& /*time*/)
   {
   }
@@ -67,28 +68,28 @@ public:
   virtual bool initRequest(hardware_interface::RobotHW* robot_hw, ros::NodeHandle& root_nh,
                            ros::NodeHandle& controller_nh, ClaimedResources& claimed_resources) = 0;
 
-  /// Starts a controller that is set up and not running; false otherwise.
+  /// Starts the controller: runs starting(), also for one that runs already; false before initRequest().
   bool startRequest(const ros::Time& time)
   {
-    return transition({ INITIALIZED, STOPPED, WAITING, ABORTED }, &ControllerBase::starting, RUNNING, time);
+    return transition(&ControllerBase::starting, RUNNING, time);
   }
 
-  /// Stops a running or waiting controller; false otherwise.
+  /// Stops the controller: runs stopping(), also for one that is not running; false before initRequest().
   bool stopRequest(const ros::Time& time)
   {
-    return transition({ RUNNING, WAITING }, &ControllerBase::stopping, STOPPED, time);
+    return transition(&ControllerBase::stopping, STOPPED, time);
   }
 
-  /// Lets a controller that is set up and not running wait to be started; false otherwise.
+  /// Lets the controller wait to be started: runs waiting(), whatever the state; false before initRequest().
   bool waitRequest(const ros::Time& time)
   {
-    return transition({ INITIALIZED, STOPPED }, &ControllerBase::waiting, WAITING, time);
+    return transition(&ControllerBase::waiting, WAITING, time);
   }
 
-  /// Aborts a controller that is set up; false if it is not or is aborted already.
+  /// Aborts the controller: runs aborting(), whatever the state; false before initRequest().
   bool abortRequest(const ros::Time& time)
   {
-    return transition({ INITIALIZED, RUNNING, STOPPED, WAITING }, &ControllerBase::aborting, ABORTED, time);
+    return transition(&ControllerBase::aborting, ABORTED, time);
   }
 
   /// Updates the controller if it is running.
@@ -141,20 +142,17 @@ protected:
   std::atomic<ControllerState> state_{ CONSTRUCTED };
 
 private:
-  /// Runs hook and moves to target if the current state is one of from; false otherwise.
-  bool transition(std::initializer_list<ControllerState> from, void (ControllerBase::*hook)(const ros::Time&),
-                  ControllerState target, const ros::Time& time)
+  /// Runs hook and moves to target once the controller is set up; false, after an ERROR, before.
+  bool transition(void (ControllerBase::*hook)(const ros::Time&), ControllerState target, const ros::Time& time)
   {
-    for (ControllerState allowed : from)
+    if (state_ == CONSTRUCTED)
     {
-      if (state_ == allowed)
-      {
-        (this->*hook)(time);
-        state_ = target;
-        return true;
-      }
+      ROS_ERROR("A controller that is not initialized cannot be started, stopped, made to wait or aborted.");
+      return false;
     }
-    return false;
+    (this->*hook)(time);
+    state_ = target;
+    return true;
   }
 };
 

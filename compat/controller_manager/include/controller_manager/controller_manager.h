@@ -41,8 +41,8 @@ public:
   ControllerManager(const ControllerManager&) = delete;
   ControllerManager& operator=(const ControllerManager&) = delete;
 
-  /// One control cycle: restarts the running controllers first if reset_controllers, updates them, then
-  /// carries out a switch that has been accepted meanwhile.
+  /// One control cycle: restarts each running controller first (stopped, then started) if reset_controllers,
+  /// updates them, then carries out a switch that has been accepted meanwhile.
   void update(const ros::Time& time, const ros::Duration& period, bool reset_controllers = false);
 
   /// Creates the controller of type "<name>/type" and sets it up; false, after an ERROR, if it cannot.
@@ -53,11 +53,13 @@ public:
 
   /// Starts and stops the named controllers at once in the next update and waits until that is done.
   /// strictness STRICT refuses the whole switch for any unknown, already running or not running name;
-  /// BEST_EFFORT (also 0) skips such names. Refused, after an ERROR, also on a resource conflict among the
-  /// controllers that would run, when the robot's prepareSwitch() says no, or when timeout (seconds; 0 or less:
-  /// none) passes before the control loop takes the switch. The controllers start once the robot's
-  /// switchResult() is DONE (with start_asap, each once its own is) and wait meanwhile; on ERROR, or when timeout
-  /// passes first, they are aborted and the switch fails after an ERROR naming them.
+  /// BEST_EFFORT (also 0) skips such names; a switch left empty still runs as any other. The robot's
+  /// checkForConflict() sees the controllers that would run, prepareSwitch() and doSwitch() those that start and
+  /// stop (a restarted one, named in both, in neither list). Refused, after an ERROR, on a conflict, when
+  /// prepareSwitch() says no, or when timeout (seconds; 0 or less: none) passes before the control loop takes the
+  /// switch. The controllers start once the robot's switchResult() is DONE (with start_asap, each once its own
+  /// is) and wait meanwhile, waiting() once per cycle; on ERROR, or when timeout passes first, they are aborted
+  /// after an ERROR naming them, and the switch still counts as done (true), as in ros_control.
   bool switchController(const std::vector<std::string>& start_controllers,
                         const std::vector<std::string>& stop_controllers, int strictness, bool start_asap = false,
                         double timeout = 0.0);

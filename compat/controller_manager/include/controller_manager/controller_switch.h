@@ -16,13 +16,16 @@ namespace controller_manager
 /// cycles as the robot takes to switch.
 struct ControllerSwitch
 {
-  /// What the robot is told about the controllers that start.
+  /// What the robot is told about the controllers that start; a controller restarted by the switch is in neither
+  /// list.
   std::list<hardware_interface::ControllerInfo> start_list;
   /// What the robot is told about the controllers that stop.
   std::list<hardware_interface::ControllerInfo> stop_list;
-  /// The controllers that start, in the order of start_list.
+  /// The controllers that start, restarted ones included.
   std::vector<controller_interface::ControllerBase*> start;
-  /// The controllers that stop.
+  /// What start_asap asks the robot about, per controller of start.
+  std::vector<hardware_interface::ControllerInfo> start_info;
+  /// The controllers that stop, restarted ones included.
   std::vector<controller_interface::ControllerBase*> stop;
   /// Every controller that runs once the switch is done, in update order.
   std::vector<controller_interface::ControllerBase*> running;
@@ -32,9 +35,10 @@ struct ControllerSwitch
   double timeout = 0.0;
 
   /// On the control loop, each cycle until it returns true. The first call tells the robot, stops, and swaps
-  /// `running` into running_now (afterwards `running` holds the controllers that ran before). Controllers start
-  /// as the robot's switchResult() allows; while it is ONGOING they wait, on ERROR or past the timeout they are
-  /// aborted. True once each controller to start runs or is aborted. Allocates nothing.
+  /// `running` into running_now (afterwards `running` holds the controllers that ran before). Then, once per
+  /// cycle, asks the robot's switchResult() (with start_asap, switchResult(info) of each controller not yet
+  /// started) and starts the controllers on DONE, aborts them on ERROR or past the timeout and lets them wait
+  /// otherwise. True once that has started or aborted them all. Allocates nothing.
   bool carryOut(hardware_interface::RobotHW& robot_hw, const ros::Time& time,
                 std::vector<controller_interface::ControllerBase*>& running_now);
 
@@ -46,6 +50,8 @@ private:
   /// it was started or aborted.
   bool advance(controller_interface::ControllerBase& controller, hardware_interface::RobotHW::SwitchState result,
                const ros::Time& time);
+  /// True on DONE, on ERROR and past the timeout: the controllers are then started or aborted.
+  bool settles(hardware_interface::RobotHW::SwitchState result, const ros::Time& time) const;
 
   /// Per controller of start: started or aborted by this switch.
   std::vector<char> settled_;

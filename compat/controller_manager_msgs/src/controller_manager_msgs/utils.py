@@ -38,7 +38,8 @@ def get_controller_managers(namespace='/', initial_guess=None):
     services = set(_service_names())
     prefix = _append_ns(namespace, '')
     suffix = '/list_controllers'
-    candidates = set(name[:-len(suffix)] for name in services
+    # A manager whose services sit right in the root namespace is named '/'.
+    candidates = set(name[:-len(suffix)] or '/' for name in services
                      if name.endswith(suffix) and name.startswith(prefix))
     known = set(initial_guess or [])
     managers = []
@@ -87,9 +88,11 @@ class ControllerLister(object):
 
 
 def get_rosparam_controller_names(namespace='/'):
-    """The names of the controllers configured below namespace: its parameters that hold a 'type'."""
+    """The names of the controllers configured right below namespace: its parameters that hold a 'type', not
+    those of namespaces nested deeper. namespace counts from the root ('', '/' and 'arm/' as '/' and '/arm'),
+    not from the calling node's namespace."""
     try:
-        params = rospy.get_param(namespace)
+        params = rospy.get_param('/' + namespace.strip('/'))
     except KeyError:
         return []
     if not isinstance(params, dict):

@@ -19,8 +19,9 @@ public:
   }
 };
 
-/// Actuators that take commands; handing out a handle claims its actuator.
-class ActuatorCommandInterface : public HardwareResourceManager<ActuatorHandle, ClaimResources>
+/// Actuators that take commands. Handing out a handle claims nothing, as in ros_control: controllers that share
+/// an actuator are not told apart (transmissions, not controllers, are meant to command actuators).
+class ActuatorCommandInterface : public HardwareResourceManager<ActuatorHandle, DontClaimResources>
 {
 };
 

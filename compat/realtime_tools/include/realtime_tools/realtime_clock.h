@@ -14,7 +14,7 @@ namespace realtime_tools
 /// Tells a real-time loop the ROS time that goes with a time of its own clock, without asking ROS on the loop.
 ///
 /// A thread of the clock's own pairs, every 100 ms, the loop's latest time with the ROS time of that moment and
-/// keeps the offset between the two; now() only adds it. The first call, before any pairing, asks ROS itself.
+/// keeps the offset between the two; getSystemTime() only adds it. The first call, before any pairing, asks ROS itself.
 class RealtimeClock
 {
 public:
@@ -37,8 +37,9 @@ public:
     thread_.join();
   }
 
-  /// The ROS time at realtime_time, a time of the loop's clock that is the loop's present.
-  ros::Time now(const ros::Time& realtime_time)
+  /// The ROS time at realtime_time, a time of the loop's clock that is the loop's present (the default, 0, suits
+  /// only a loop whose clock stands at 0).
+  ros::Time getSystemTime(const ros::Time& realtime_time = ros::Time())
   {
     std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
     if (guard.owns_lock())

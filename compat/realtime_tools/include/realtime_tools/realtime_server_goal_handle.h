@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include <actionlib/action_definition.h>
+// The goal handle's members are defined against the action server, which it names only.
+#include <actionlib/server/action_server.h>
 #include <actionlib/server/server_goal_handle.h>
 #include <actionlib_msgs/GoalStatus.h>
 #include <ros/timer.h>
@@ -17,18 +19,17 @@ namespace realtime_tools
 template <class Action>
 class RealtimeServerGoalHandle
 {
-private:
+public:
   ACTION_DEFINITION(Action);
 
   /// The server's handle of a goal.
   typedef actionlib::ServerGoalHandle<Action> GoalHandle;
 
-public:
   /// The goal.
   GoalHandle gh_;
   /// A result allocated up front, for the loop to fill and pass to a set*() call.
   ResultPtr preallocated_result_;
-  /// Feedback allocated up front, for the loop to fill and pass to publishFeedback().
+  /// Feedback allocated up front, for the loop to fill and pass to setFeedback().
   FeedbackPtr preallocated_feedback_;
 
   /// Wraps gh; a result and feedback not given are allocated here.
@@ -59,7 +60,7 @@ public:
   }
 
   /// Asks to send feedback while the goal is active; a newer feedback replaces one not yet sent.
-  void publishFeedback(FeedbackConstPtr feedback)
+  void setFeedback(FeedbackConstPtr feedback = FeedbackConstPtr())
   {
     std::lock_guard<std::mutex> guard(mutex_);
     feedback_ = feedback;

@@ -1,7 +1,7 @@
 #ifndef KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 #define KESTREL_RTDE_DRIVER_ROS_HARDWARE_INTERFACE_H
 
-#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/kestrel/robot_driver.h>
 #include <kestrel_rtde_driver/ros/driver_factory.h>
 #include <kestrel_rtde_driver/ros/fault_episode.h>
 #include <kestrel_rtde_driver/ros/hardware_configuration.h>
@@ -95,7 +95,9 @@ public:
   bool isRobotProgramRunning() const;
   /// The driver's report that the robot program started (true) or stopped (false). Not real-time safe: publishes.
   void handleRobotProgramState(bool program_running);
-  /// True once after each start of the robot program: the controllers must be restarted. Real-time safe.
+  /// True once after each start of the robot program: the controllers must be restarted. Only in a cycle with a
+  /// usable sample, so that they restart from where the arm is, not from where it was before a reboot. Real-time
+  /// safe.
   bool shouldResetControllers();
   /// How the thread that runs the cycle is scheduled, for the diagnostics; after init. Not real-time safe.
   void setRealtimeScheduling(const RealtimeScheduling& scheduling);
@@ -129,8 +131,8 @@ protected:
   bool startDriver(HardwareConfiguration& config, ros::NodeHandle& robot_hw_nh);
   void registerHandles(const HardwareConfiguration& config);
   void openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh);
-  void startHealthReports(const HardwareConfiguration& config, ros::NodeHandle& root_nh,
-                          ros::NodeHandle& robot_hw_nh);
+  void startHealthReports(const std::string& tf_prefix, const std::string& calibration_checksum,
+                          ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh);
 
   /// Takes every field of the sample; throws as readData does. Real-time safe while every field is there.
   void readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample);
@@ -139,7 +141,7 @@ protected:
   /// Tells the robot status what this cycle's read learnt of the program and the robot. Real-time safe.
   void updateRobotStatus(bool sample_arrived);
   /// True when every joint command fits a command frame; one ERROR when a run of unsendable commands starts.
-  /// Real-time safe.
+  /// Asked only after the driver refused a command. Real-time safe.
   bool commandSendable();
 
   /// "hand_back_control": stops sending commands until the robot program starts again. Not real-time safe.
@@ -152,8 +154,8 @@ protected:
   void commandCallback(const std_msgs::StringConstPtr& msg);
 
   /// The connection to the robot.
-  std::unique_ptr<KestrelDriver> kestrel_driver_;
-  /// The service "hand_back_control".
+  std::unique_ptr<RobotDriver> kestrel_driver_;
+  /// Serves "hand_back_control" with stopControl.
   ros::ServiceServer deactivate_srv_;
 
   /// One joint state handle per joint.
@@ -179,27 +181,27 @@ protected:
   vector6d_t fts_measurements_;
   /// TCP pose x, y, z, rx, ry, rz (rotation vector).
   vector6d_t tcp_pose_;
-  /// Digital output states.
+  /// Digital outputs as last reported: bits 0-7 standard, 8-15 configurable, 16-17 tool.
   std::bitset<18> actual_dig_out_bits_;
-  /// Digital input states.
+  /// Digital inputs as last reported, numbered as the outputs.
   std::bitset<18> actual_dig_in_bits_;
   /// The two standard analog inputs.
   std::array<double, 2> standard_analog_input_;
   /// The two standard analog outputs.
   std::array<double, 2> standard_analog_output_;
-  /// Analog I/O type bits.
+  /// Bit 0 analog input 0, bit 1 input 1, bit 2 output 0, bit 3 output 1; set for voltage, clear for current.
   std::bitset<4> analog_io_types_;
-  /// Tool mode.
+  /// The tool controller's mode as the robot reports it.
   uint32_t tool_mode_;
-  /// Tool analog input type bits.
+  /// Bit i for tool analog input i; set for voltage, clear for current.
   std::bitset<2> tool_analog_input_types_;
   /// The two tool analog inputs.
   std::array<double, 2> tool_analog_input_;
-  /// Tool output voltage.
+  /// Volts on the tool's supply: 0, 12 or 24.
   int32_t tool_output_voltage_;
-  /// Tool output current.
+  /// Amperes that the tool draws.
   double tool_output_current_;
-  /// Tool temperature.
+  /// Degrees Celsius at the tool.
   double tool_temperature_;
   /// This cycle's force in the TCP frame.
   tf2::Vector3 tcp_force_;
@@ -217,17 +219,17 @@ protected:
   std::vector<std::string> joint_names_;
   /// Where each field that read takes is in the sample package.
   SampleFields sample_fields_;
-  /// Publisher of "/tf".
+  /// "/tf": tcp_transform_, each cycle.
   std::unique_ptr<realtime_tools::RealtimePublisher<tf2_msgs::TFMessage>> tcp_pose_pub_;
-  /// Publisher of "io_states".
+  /// "io_states": the I/O of each cycle.
   std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::IOStates>> io_pub_;
-  /// Publisher of "tool_data".
+  /// "tool_data": the tool's state of each cycle.
   std::unique_ptr<realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>> tool_data_pub_;
-  /// The service "set_speed_slider".
+  /// Serves "set_speed_slider" with setSpeedSlider.
   ros::ServiceServer set_speed_slider_srv_;
-  /// The service "set_io".
+  /// Serves "set_io" with setIO.
   ros::ServiceServer set_io_srv_;
-  /// The subscription "script_command".
+  /// Hands "script_command" to commandCallback.
   ros::Subscriber command_sub_;
   /// The robot's runtime state, a RUNTIME_STATE value.
   uint32_t runtime_state_;
@@ -239,7 +241,7 @@ protected:
   double pausing_ramp_up_increment_;
   /// The robot runs the program that the driver sent it.
   std::atomic<bool> robot_program_running_;
-  /// Publisher of "robot_program_running".
+  /// "robot_program_running", latched: published from the driver's program-state callback.
   ros::Publisher program_state_pub_;
   /// The controllers must be restarted at the next update.
   std::atomic<bool> controller_reset_necessary_;
@@ -284,11 +286,11 @@ protected:
 protected:
   /// The driver for a callback thread, or null before init has built it and once the destructor runs. Real-time
   /// safe.
-  KestrelDriver* driverForCallbacks() const;
+  RobotDriver* driverForCallbacks() const;
 
   /// What kestrel_driver_ holds, for callbacks: they may run while init sets kestrel_driver_ and while the
   /// destructor resets it, so they read this, never the unique_ptr.
-  std::atomic<KestrelDriver*> callback_driver_;
+  std::atomic<RobotDriver*> callback_driver_;
 };
 }  // namespace kestrel_driver
 

@@ -1,7 +1,7 @@
 #ifndef KESTREL_RTDE_DRIVER_ROS_HEALTH_REPORTER_H
 #define KESTREL_RTDE_DRIVER_ROS_HEALTH_REPORTER_H
 
-#include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
+#include <kestrel_rtde_driver/kestrel/robot_driver.h>
 #include <kestrel_rtde_driver/ros/calibration_status.h>
 #include <kestrel_rtde_driver/ros/health_counters.h>
 #include <kestrel_rtde_driver/ros/health_window.h>
@@ -39,7 +39,7 @@ class HealthReporter
 public:
   /// Starts the thread; counters, program and driver must outlive the reporter. Not real-time safe.
   HealthReporter(HealthCounters& counters, const kestrel_controllers::RobotStatus& program,
-                 const KestrelDriver& driver, HealthSettings settings, ros::NodeHandle& root_nh,
+                 const RobotDriver& driver, HealthSettings settings, ros::NodeHandle& root_nh,
                  ros::NodeHandle& robot_hw_nh);
   /// Stops and joins the thread. Not real-time safe.
   ~HealthReporter();
@@ -63,7 +63,7 @@ private:
 
   HealthCounters& counters_;
   const kestrel_controllers::RobotStatus& program_;
-  const KestrelDriver& driver_;
+  const RobotDriver& driver_;
   ros::Publisher status_pub_;
   industrial_msgs::RobotStatus last_status_;
   bool status_published_ = false;

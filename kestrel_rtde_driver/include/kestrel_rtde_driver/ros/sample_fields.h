@@ -10,35 +10,42 @@
 
 namespace kestrel_driver
 {
+/// The fields that the hardware interface takes from every sample: X(enumerator, RTDE name, type that it is read as).
+/// The one list of them; sample_field::Field and SampleFields::required() are made from it.
+#define KESTREL_SAMPLE_FIELDS(X)                                                                                  \
+  X(ACTUAL_Q, "actual_q", VECTOR6D)                                                                               \
+  X(ACTUAL_QD, "actual_qd", VECTOR6D)                                                                             \
+  X(TARGET_SPEED_FRACTION, "target_speed_fraction", DOUBLE)                                                       \
+  X(SPEED_SCALING, "speed_scaling", DOUBLE)                                                                       \
+  X(RUNTIME_STATE_FIELD, "runtime_state", UINT32)                                                                 \
+  X(ACTUAL_TCP_FORCE, "actual_TCP_force", VECTOR6D)                                                               \
+  X(ACTUAL_TCP_POSE, "actual_TCP_pose", VECTOR6D)                                                                 \
+  X(STANDARD_ANALOG_INPUT0, "standard_analog_input0", DOUBLE)                                                     \
+  X(STANDARD_ANALOG_INPUT1, "standard_analog_input1", DOUBLE)                                                     \
+  X(STANDARD_ANALOG_OUTPUT0, "standard_analog_output0", DOUBLE)                                                   \
+  X(STANDARD_ANALOG_OUTPUT1, "standard_analog_output1", DOUBLE)                                                   \
+  X(TOOL_MODE, "tool_mode", UINT32)                                                                               \
+  X(TOOL_ANALOG_INPUT0, "tool_analog_input0", DOUBLE)                                                             \
+  X(TOOL_ANALOG_INPUT1, "tool_analog_input1", DOUBLE)                                                             \
+  X(TOOL_OUTPUT_VOLTAGE, "tool_output_voltage", INT32)                                                            \
+  X(TOOL_OUTPUT_CURRENT, "tool_output_current", DOUBLE)                                                           \
+  X(TOOL_TEMPERATURE, "tool_temperature", DOUBLE)                                                                 \
+  X(ACTUAL_DIGITAL_INPUT_BITS, "actual_digital_input_bits", UINT64)                                               \
+  X(ACTUAL_DIGITAL_OUTPUT_BITS, "actual_digital_output_bits", UINT64)                                             \
+  X(ANALOG_IO_TYPES, "analog_io_types", UINT32)                                                                   \
+  X(TOOL_ANALOG_INPUT_TYPES, "tool_analog_input_types", UINT32)                                                 \
+  X(ROBOT_MODE, "robot_mode", INT32)                                                                              \
+  X(SAFETY_MODE, "safety_mode", INT32)
+
 /// The fields that the hardware interface takes from every sample, by their place in SampleFields::required().
 namespace sample_field
 {
+#define KESTREL_SAMPLE_FIELD_ENUMERATOR(enumerator, name, type) enumerator,
 enum Field : size_t
 {
-  ACTUAL_Q,
-  ACTUAL_QD,
-  TARGET_SPEED_FRACTION,
-  SPEED_SCALING,
-  RUNTIME_STATE_FIELD,
-  ACTUAL_TCP_FORCE,
-  ACTUAL_TCP_POSE,
-  STANDARD_ANALOG_INPUT0,
-  STANDARD_ANALOG_INPUT1,
-  STANDARD_ANALOG_OUTPUT0,
-  STANDARD_ANALOG_OUTPUT1,
-  TOOL_MODE,
-  TOOL_ANALOG_INPUT0,
-  TOOL_ANALOG_INPUT1,
-  TOOL_OUTPUT_VOLTAGE,
-  TOOL_OUTPUT_CURRENT,
-  TOOL_TEMPERATURE,
-  ACTUAL_DIGITAL_INPUT_BITS,
-  ACTUAL_DIGITAL_OUTPUT_BITS,
-  ANALOG_IO_TYPES,
-  TOOL_ANALOG_INPUT_TYPES,
-  ROBOT_MODE,
-  SAFETY_MODE,
+  KESTREL_SAMPLE_FIELDS(KESTREL_SAMPLE_FIELD_ENUMERATOR)
 };
+#undef KESTREL_SAMPLE_FIELD_ENUMERATOR
 }  // namespace sample_field
 
 /// Where the fields that the hardware interface takes are in the driver's sample package. The driver fills the

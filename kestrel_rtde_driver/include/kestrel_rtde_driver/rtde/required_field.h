@@ -12,7 +12,7 @@ namespace rtde_interface
 /// An output field that the library's user reads from every sample, and the type that it reads it as.
 struct RequiredField
 {
-  /// The RTDE field name.
+  /// As the output recipe names it, e.g. "actual_q".
   std::string name;
   /// The type that the output recipe's answer must declare for it.
   FieldType type;

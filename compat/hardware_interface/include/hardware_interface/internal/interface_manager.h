@@ -1,6 +1,7 @@
 #ifndef HARDWARE_INTERFACE_INTERNAL_INTERFACE_MANAGER_H
 #define HARDWARE_INTERFACE_INTERNAL_INTERFACE_MANAGER_H
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,7 +118,8 @@ public:
     return static_cast<T*>(combined.iface);
   }
 
-  /// The type names of this manager's own interfaces, in ascending order, then those of each sub-manager.
+  /// The type names of the interfaces that get() finds: this manager's own, in ascending order, then those of
+  /// each sub-manager that are not named yet, each type once.
   std::vector<std::string> getNames() const
   {
     std::vector<std::string> names;
@@ -128,21 +130,44 @@ public:
     }
     for (const InterfaceManager* manager : managers_)
     {
-      const std::vector<std::string> more = manager->getNames();
-      names.insert(names.end(), more.begin(), more.end());
+      for (const std::string& name : manager->getNames())
+      {
+        appendNew(names, name);
+      }
     }
     return names;
   }
 
-  /// The resources that this manager's own interface of the given type had when it was registered; empty for an
-  /// unknown type.
+  /// The resources that the interfaces of the given type had when they were registered, here and in the
+  /// sub-managers: this manager's own first, each resource once; empty for an unknown type.
   std::vector<std::string> getInterfaceResources(std::string iface_type) const
   {
+    std::vector<std::string> resources;
     const auto found = resources_.find(iface_type);
-    return found == resources_.end() ? std::vector<std::string>() : found->second;
+    if (found != resources_.end())
+    {
+      resources = found->second;
+    }
+    for (const InterfaceManager* manager : managers_)
+    {
+      for (const std::string& resource : manager->getInterfaceResources(iface_type))
+      {
+        appendNew(resources, resource);
+      }
+    }
+    return resources;
   }
 
 protected:
+  /// Appends value to values unless it is there already.
+  static void appendNew(std::vector<std::string>& values, const std::string& value)
+  {
+    if (std::find(values.begin(), values.end(), value) == values.end())
+    {
+      values.push_back(value);
+    }
+  }
+
   /// A combined interface and the parts it was made of.
   struct Combination
   {
