@@ -83,7 +83,7 @@ class InstallSpaceTest(RosTestCase):
 
     def test_the_environment_knows_the_packages_from_the_install_space_only(self):
         for package in ('kestrel_bringup', 'kestrel_rtde_driver', 'kestrel_robot_sim', 'kestrel_controllers',
-                        'kestrel_rtde_msgs'):
+                        'kestrel_rtde_msgs', 'kestrel_description'):
             with self.subTest(package):
                 self.assertEqual(self.run_tool('rospack', 'find', package).strip(),
                                  os.path.join(self.prefix, 'share', package))
@@ -93,7 +93,9 @@ class InstallSpaceTest(RosTestCase):
     def test_everything_a_user_runs_is_installed(self):
         files = ['share/kestrel_rtde_driver/launch/kestrel_bringup.launch',
                  'share/kestrel_rtde_driver/config/kestrel_controllers.yaml',
-                 'share/kestrel_rtde_driver/urdf/kestrel_arm.urdf',
+                 'share/kestrel_description/config/nominal_kinematics.yaml',
+                 'lib/python3/dist-packages/kestrel_description/urdf.py',
+                 'lib/python3/dist-packages/kestrel_rtde_driver/calibration.py',
                  'share/kestrel_rtde_driver/resources/ros_control.script',
                  'share/kestrel_rtde_driver/rviz/kestrel_arm.rviz',
                  'share/kestrel_bringup/launch/sim_bringup.launch',
@@ -103,7 +105,9 @@ class InstallSpaceTest(RosTestCase):
                  'lib/libkestrel_hardware_interface.so',
                  'lib/libkestrel_rtde_driver.so',
                  'lib/libkestrel_controllers.so']
-        programs = ['lib/kestrel_rtde_driver/prefix_urdf',
+        programs = ['share/kestrel_description/scripts/kestrel_urdf',
+                    'share/kestrel_description/scripts/cell_urdf',
+                    'lib/kestrel_rtde_driver/read_calibration',
                     'lib/kestrel_rtde_driver/kestrel_hardware_interface',
                     'lib/kestrel_rtde_driver/kestrel_dashboard_client',
                     'lib/kestrel_robot_sim/kestrel_robot_sim',

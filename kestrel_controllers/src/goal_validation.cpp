@@ -100,11 +100,12 @@ void override(double value, double& tolerance)
 }  // namespace
 
 GoalValidator::GoalValidator(std::vector<std::string> joints, Tolerances defaults, double command_limit,
-                             std::vector<PositionLimits> joint_limits)
+                             std::vector<PositionLimits> joint_limits, std::size_t max_points)
   : joints_(std::move(joints))
   , defaults_(std::move(defaults))
   , command_limit_(command_limit)
   , joint_limits_(std::move(joint_limits))
+  , max_points_(max_points)
 {
 }
 
@@ -150,6 +151,12 @@ GoalCheck GoalValidator::read(const trajectory_msgs::JointTrajectory& msg, const
   if (msg.points.empty())
   {
     why << "The trajectory has no points.";
+    return refuse(Result::INVALID_GOAL, why);
+  }
+  if (msg.points.size() > max_points_)
+  {
+    why << "The trajectory has " << msg.points.size() << " points, more than the " << max_points_
+        << " that this controller takes.";
     return refuse(Result::INVALID_GOAL, why);
   }
   std::vector<std::size_t> index;

@@ -93,7 +93,7 @@ bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros
       robot_status_ ? robot_status_->getCommandLimit() : std::numeric_limits<double>::infinity();
   const std::size_t n = joints_.size();
   validator_ = std::make_unique<GoalValidator>(parameters.joints, parameters.tolerances, command_limit,
-                                               std::move(joint_limits));
+                                               std::move(joint_limits), parameters.max_trajectory_points);
   follower_ = std::make_unique<TrajectoryFollower>(n, parameters.stop_trajectory_duration);
   actual_ = TrajectoryPoint(n);
 
@@ -122,6 +122,7 @@ bool ScaledJointTrajectoryController::init(ScaledPositionJointInterface* hw, ros
 void ScaledJointTrajectoryController::starting(const ros::Time& /*time*/)
 {
   measure();
+  follower_->start();
   follower_->hold(actual_.position);
   state_rate_.restart();
 }
@@ -154,9 +155,19 @@ void ScaledJointTrajectoryController::stopping(const ros::Time& /*time*/)
   follower_->stop();
 }
 
+void ScaledJointTrajectoryController::aborting(const ros::Time& /*time*/)
+{
+  follower_->stop();
+}
+
+void ScaledJointTrajectoryController::waiting(const ros::Time& /*time*/)
+{
+  follower_->stop();
+}
+
 std::string ScaledJointTrajectoryController::refusal() const
 {
-  if (!isRunning())
+  if (!isRunning() || follower_->run() == ControllerRun::none)
   {
     return "The controller is not running.";
   }
@@ -166,13 +177,14 @@ std::string ScaledJointTrajectoryController::refusal() const
 
 void ScaledJointTrajectoryController::onCommand(const trajectory_msgs::JointTrajectoryConstPtr& msg)
 {
+  auto command = std::make_unique<TrajectoryCommand>();
+  command->run = follower_->run();  // before the state, as for goals
   const std::string refused = refusal();
   if (!refused.empty())
   {
     ROS_ERROR_STREAM("Ignoring a trajectory on 'command': " << refused);
     return;
   }
-  auto command = std::make_unique<TrajectoryCommand>();
   if (!msg->points.empty())
   {
     const GoalCheck check = validator_->read(*msg, ros::Time::now(), *command);

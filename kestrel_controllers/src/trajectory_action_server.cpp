@@ -44,6 +44,8 @@ TrajectoryActionServer::~TrajectoryActionServer()
 void TrajectoryActionServer::onGoal(GoalHandle handle)
 {
   auto command = std::make_unique<TrajectoryCommand>();
+  // The run is read before the controller's state: a stop after this ends the goal, one before refuses it.
+  command->run = follower_.run();
   GoalCheck check{ Result::INVALID_GOAL, refusal_() };
   if (check.error_string.empty())
   {
@@ -85,6 +87,7 @@ void TrajectoryActionServer::onCancel(GoalHandle handle)
 
 void TrajectoryActionServer::monitor()
 {
+  follower_.dropStale();
   std::vector<TrackedGoal> decided;
   std::vector<GoalHandle> running;
   {
@@ -103,6 +106,8 @@ void TrajectoryActionServer::monitor()
   {
     report(goal.handle, *goal.status);
   }
+  decided.clear();
+  trimmer_.update();
   if (running.empty())
   {
     return;
@@ -153,7 +158,7 @@ void TrajectoryActionServer::report(GoalHandle& handle, const GoalStatus& status
       result.error_string = "Canceled on request.";
       break;
     case GoalOutcome::controller_stopped:
-      result.error_string = "The controller stopped before the goal was reached.";
+      result.error_string = "The controller was stopped before the goal was reached.";
       break;
   }
   handle.setCanceled(result, result.error_string);

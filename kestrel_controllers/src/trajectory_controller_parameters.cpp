@@ -23,6 +23,21 @@ bool readNumber(const ros::NodeHandle& nh, const std::string& name, double& valu
   }
   return true;
 }
+
+/// Reads `name` into `value` if it is set; false, after an ERROR, when it is not an integer of at least 1.
+bool readCount(const ros::NodeHandle& nh, const std::string& name, int& value)
+{
+  if (!nh.hasParam(name))
+  {
+    return true;
+  }
+  if (!nh.getParam(name, value) || value < 1)
+  {
+    ROS_ERROR_STREAM("Parameter '" << nh.resolveName(name) << "' must be an integer of at least 1.");
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 bool readParameters(const ros::NodeHandle& nh, TrajectoryControllerParameters& p)
@@ -38,7 +53,8 @@ bool readParameters(const ros::NodeHandle& nh, TrajectoryControllerParameters& p
             readNumber(nh, "constraints/stopped_velocity_tolerance", goal_velocity) &&
             readNumber(nh, "stop_trajectory_duration", p.stop_trajectory_duration) &&
             readNumber(nh, "state_publish_rate", p.state_publish_rate) &&
-            readNumber(nh, "action_monitor_rate", p.action_monitor_rate, 1.0);
+            readNumber(nh, "action_monitor_rate", p.action_monitor_rate, 1.0) &&
+            readCount(nh, "max_trajectory_points", p.max_trajectory_points);
   p.tolerances.path.assign(p.joints.size(), StateTolerance());
   p.tolerances.goal.assign(p.joints.size(), StateTolerance{ 0.0, goal_velocity });
   for (std::size_t j = 0; ok && j < p.joints.size(); ++j)

@@ -19,13 +19,38 @@ TrajectoryFollower::TrajectoryFollower(std::size_t joints, double stop_duration)
   rampToStop(rest_, 0.0);
 }
 
+ControllerRun::Id TrajectoryFollower::run() const
+{
+  return run_.current();
+}
+
 void TrajectoryFollower::submit(std::unique_ptr<TrajectoryCommand> command)
 {
-  const std::unique_ptr<TrajectoryCommand> displaced = handover_.offer(std::move(command));
-  if (displaced && displaced->status)
+  const ControllerRun::Id run = command->run;
+  // Checked under the hand-over's lock, so that a command never displaces one of a later run.
+  const bool offered = handover_.offerIf(command, [this, run] { return run == run_.current(); });
+  // `command` is now the one displaced, or this one when its run is over.
+  if (command && command->status)
   {
-    displaced->status->finish(GoalOutcome::replaced);
+    const bool live = offered && command->run == run_.current();
+    command->status->finish(live ? GoalOutcome::replaced : GoalOutcome::controller_stopped);
   }
+}
+
+void TrajectoryFollower::dropStale()
+{
+  const std::unique_ptr<TrajectoryCommand> stale =
+      handover_.withdrawIf([this](const TrajectoryCommand& c) { return c.run != run_.current(); });
+  if (stale && stale->status)
+  {
+    stale->status->finish(GoalOutcome::controller_stopped);
+  }
+}
+
+void TrajectoryFollower::start()
+{
+  stop();  // a start while running restarts: the goals of the run before end as at a stop
+  run_.start();
 }
 
 std::unique_ptr<TrajectoryCommand> TrajectoryFollower::withdraw(const GoalStatus& status)
@@ -62,6 +87,15 @@ void TrajectoryFollower::rampToStop(const TrajectoryPoint& from, double duration
 
 void TrajectoryFollower::begin(TrajectoryCommand& command)
 {
+  if (command.run != run_.current())
+  {
+    if (command.status)
+    {
+      command.status->finish(GoalOutcome::controller_stopped);
+    }
+    rampToStop(state_, stop_duration_);
+    return;
+  }
   if (command.trajectory.empty())
   {
     rampToStop(state_, stop_duration_);
@@ -98,7 +132,7 @@ void TrajectoryFollower::update(const ros::Time& now, double period, double scal
   scaling = std::min(1.0, std::max(0.0, scaling));  // in this order, a NaN gives 0
   const bool taken = handover_.takeIf(
       [this, &now](const TrajectoryCommand& next) {
-        if (next.start > now)
+        if (next.start > now && next.run == run_.current())
         {
           return false;
         }
@@ -204,6 +238,7 @@ void TrajectoryFollower::halt(RobotStopCause cause, const TrajectoryPoint& actua
 
 void TrajectoryFollower::stop()
 {
+  run_.stop();
   endAll([](GoalStatus& goal) { goal.finish(GoalOutcome::controller_stopped); });
   rampToStop(state_, 0.0);
 }

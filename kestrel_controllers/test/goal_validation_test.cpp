@@ -43,6 +43,17 @@ FollowJointTrajectoryGoal goal()
   return g;
 }
 
+/// `count` valid points, 1 ms apart.
+std::vector<trajectory_msgs::JointTrajectoryPoint> points(std::size_t count)
+{
+  std::vector<trajectory_msgs::JointTrajectoryPoint> all;
+  for (std::size_t i = 1; i <= count; ++i)
+  {
+    all.push_back(point(0.001 * i, { 0.0, 0.0, 0.0 }));
+  }
+  return all;
+}
+
 control_msgs::JointTolerance tolerance(const std::string& name, double position, double velocity)
 {
   control_msgs::JointTolerance t;
@@ -82,6 +93,8 @@ TEST(GoalValidation, RefusesEachKindOfInvalidGoalAndSaysWhy)
       FollowJointTrajectoryResult::INVALID_JOINTS, "The trajectory lacks joint 'b'; it must give all of a, b, c." },
     { [](auto& g) { g.trajectory.points.clear(); }, FollowJointTrajectoryResult::INVALID_GOAL,
       "The trajectory has no points." },
+    { [](auto& g) { g.trajectory.points = points(100001); }, FollowJointTrajectoryResult::INVALID_GOAL,
+      "The trajectory has 100001 points, more than the 100000 that this controller takes." },
     { [](auto& g) { g.trajectory.points[1].positions.pop_back(); }, FollowJointTrajectoryResult::INVALID_GOAL,
       "Point 1 has 2 positions for 3 joints." },
     { [](auto& g) { g.trajectory.points[0].velocities = { 0.0 }; }, FollowJointTrajectoryResult::INVALID_GOAL,
@@ -118,6 +131,20 @@ TEST(GoalValidation, RefusesEachKindOfInvalidGoalAndSaysWhy)
     EXPECT_FALSE(check);
     EXPECT_EQ(check.error_code, c.error_code);
     EXPECT_EQ(check.error_string, c.error_string);
+  }
+}
+
+TEST(GoalValidation, TakesTrajectoriesUpToTheirLimitOfPoints)
+{
+  const GoalValidator limited({ "a", "b", "c" }, defaults(), 10.0, {}, 3);
+  for (const std::size_t count : { 1, 2, 3, 4, 50 })
+  {
+    SCOPED_TRACE(count);
+    FollowJointTrajectoryGoal g = goal();
+    g.trajectory.points = points(count);
+    TrajectoryCommand command;
+    const kestrel_controllers::GoalCheck check = limited.read(g, now, command);
+    EXPECT_EQ(static_cast<bool>(check), count <= 3) << check.error_string;
   }
 }
 

@@ -6,11 +6,16 @@
 #include <control_msgs/FollowJointTrajectoryAction.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 using actionlib::SimpleClientGoalState;
 using control_msgs::FollowJointTrajectoryGoal;
@@ -55,6 +60,21 @@ FollowJointTrajectoryGoal bentGoal()
     p.time_from_start = ros::Duration(w.first);
     p.positions = w.second;
     goal.trajectory.points.push_back(p);
+  }
+  return goal;
+}
+
+/// A goal of `points` waypoints that turns the shoulder by 0.26 rad in 10 s: one that takes a while to check.
+FollowJointTrajectoryGoal largeGoal(std::size_t points)
+{
+  FollowJointTrajectoryGoal goal;
+  goal.trajectory.joint_names = joints;
+  goal.trajectory.points.resize(points);
+  for (std::size_t i = 0; i < points; ++i)
+  {
+    const double share = static_cast<double>(i + 1) / points;
+    goal.trajectory.points[i].time_from_start = ros::Duration(10.0 * share);
+    goal.trajectory.points[i].positions = { 0.26 * share, 0.0, 0.0 };
   }
   return goal;
 }
@@ -112,6 +132,7 @@ protected:
     }
     nh.setParam("stop_trajectory_duration", 0.3);
     nh.setParam("action_monitor_rate", 50.0);
+    nh.setParam("follow_joint_trajectory/status_list_timeout", 1.0);
     ros::NodeHandle root(ns + "/robot");
     root.setParam("robot_description", robot_description);
     arm.status().setCommandLimit(command_limit);
@@ -361,6 +382,91 @@ TEST_F(ControllerTest, RobotStoppingAbortsTheGoalNamingTheCauseAndGoalsAreRefuse
   }
 }
 
+TEST_F(ControllerTest, StopEndsAGoalWhereverItsCheckIsAndTheNextStartNeverRunsIt)
+{
+  // The stop lands before the goal arrives, while it is checked, between the check and the hand-over to the
+  // loop, or after the loop took it; in every case the goal ends at once and the arm never moves after the start.
+  const FollowJointTrajectoryGoal goal = largeGoal(50000);
+  for (const int delay_ms : { 0, 2, 5, 10, 15, 20, 30, 45, 80 })
+  {
+    SCOPED_TRACE("stop " + std::to_string(delay_ms) + " ms after the goal was sent");
+    client->sendGoal(goal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    arm.stop();
+    const ros::WallTime stopped_at = ros::WallTime::now();
+    ASSERT_TRUE(client->waitForResult(ros::Duration(5.0)));
+    EXPECT_LE((ros::WallTime::now() - stopped_at).toSec(), 0.5);
+    const SimpleClientGoalState state = client->getState();
+    const std::string& why = client->getResult()->error_string;
+    if (state == SimpleClientGoalState::REJECTED)
+    {
+      EXPECT_EQ(why, "The controller is not running.");
+    }
+    else
+    {
+      EXPECT_TRUE(state == SimpleClientGoalState::PREEMPTED || state == SimpleClientGoalState::ABORTED)
+          << state.toString();
+      EXPECT_NE(why.find("The controller was stopped"), std::string::npos) << why;
+    }
+
+    const std::vector<double> at = arm.position();
+    const std::size_t started = arm.start();
+    ASSERT_TRUE(arm.waitForCycles(250));
+    for (const SimulatedArm::Cycle& c : cyclesFrom(started))
+    {
+      ASSERT_EQ(c.position, at);
+    }
+  }
+  arm.stop();
+  execute(bentGoal(), 5.0);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+  EXPECT_EQ(client->getResult()->error_string, "The controller is not running.");
+}
+
+/// The resident size of this process in MB.
+double residentMegabytes()
+{
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0.0, resident = 0.0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE) / 1e6;
+}
+
+TEST_F(ControllerTest, TrajectoriesBeyondTheLimitAreRefusedAndTheMemoryOfFinishedGoalsIsGivenBack)
+{
+  execute(largeGoal(100001), 10.0);
+  EXPECT_EQ(client->getState(), SimpleClientGoalState::REJECTED);
+  EXPECT_EQ(client->getResult()->error_code, FollowJointTrajectoryResult::INVALID_GOAL);
+  EXPECT_EQ(client->getResult()->error_string,
+            "The trajectory has 100001 points, more than the 100000 that this controller takes.");
+
+  // Goals at the limit, each followed by the way back; the last small goals replace the large one in the
+  // follower, and actionlib drops the goals it has answered after its status list timeout (1 s here).
+  FollowJointTrajectoryGoal large = largeGoal(100000);
+  for (auto& p : large.trajectory.points)
+  {
+    p.time_from_start *= 0.1;
+  }
+  FollowJointTrajectoryGoal back = largeGoal(1);
+  back.trajectory.points[0].positions = { 0.0, 0.0, 0.0 };
+  back.trajectory.points[0].time_from_start = ros::Duration(0.5);
+  const auto run = [&](int count) {
+    for (int i = 0; i < count; ++i)
+    {
+      execute(large, 20.0);
+      EXPECT_EQ(client->getState(), SimpleClientGoalState::SUCCEEDED) << client->getResult()->error_string;
+      execute(back, 20.0);
+    }
+    execute(back, 20.0);
+    ros::WallDuration(2.0).sleep();
+    return residentMegabytes();
+  };
+  const double before = residentMegabytes();
+  const double after_one = run(1);
+  const double after_many = run(4);
+  EXPECT_LE(after_many - before, 2.0 * std::max(after_one - before, 10.0));
+}
+
 TEST_F(ControllerTest, GoalDoesNotSucceedWhenTheArmReachesItsEndWhileTheProgramIsStopped)
 {
   client->sendGoal(bentGoal());
@@ -481,8 +587,8 @@ TEST(ControllerWithoutRobotStatus, TakesGoalsAndFinishesThemAsWhileTheProgramRun
 {
   ros::NodeHandle nh("/without_status");
   nh.setParam("joints", joints);
+  kestrel_controllers::ScaledJointTrajectoryController controller;  // outlives the arm's loop
   SimulatedArm arm(joints, false);
-  kestrel_controllers::ScaledJointTrajectoryController controller;
   controller_interface::ControllerBase::ClaimedResources claims;
   ASSERT_TRUE(static_cast<controller_interface::ControllerBase&>(controller).initRequest(&arm, nh, nh, claims));
   arm.run(controller);

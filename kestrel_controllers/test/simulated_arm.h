@@ -108,6 +108,22 @@ public:
     return cycles_.size();
   }
 
+  /// Stops the controller between two cycles, as a controller manager's switch does; the loop goes on without it.
+  void stop()
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_->stopRequest(ros::Time::now());
+  }
+
+  /// Starts the stopped controller again between two cycles. Returns the index of the next cycle.
+  std::size_t start()
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    measure();
+    controller_->startRequest(ros::Time::now());
+    return cycles_.size();
+  }
+
   /// Moves the arm to `position` by hand between two cycles, leaving the controller alone.
   void moveTo(const std::vector<double>& position)
   {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -63,6 +64,16 @@ protected:
   std::shared_ptr<GoalStatus> submit(std::vector<double> target, double duration, ros::Time start = ros::Time(),
                                      double path = 0.05, double goal = 0.01, double goal_time = 0.5)
   {
+    auto command = check(std::move(target), duration, start, path, goal, goal_time);
+    auto status = command->status;
+    follower.submit(std::move(command));
+    return status;
+  }
+
+  /// The command of such a goal, checked in the follower's present run.
+  std::unique_ptr<TrajectoryCommand> check(std::vector<double> target, double duration, ros::Time start = ros::Time(),
+                                           double path = 0.05, double goal = 0.01, double goal_time = 0.5)
+  {
     TrajectoryPoint end;
     end.time = duration;
     end.position = std::move(target);
@@ -74,9 +85,8 @@ protected:
     command->tolerances.goal = { { goal, 0.05 }, { goal, 0.05 } };
     command->tolerances.goal_time = goal_time;
     command->status = std::make_shared<GoalStatus>();
-    auto status = command->status;
-    follower.submit(std::move(command));
-    return status;
+    command->run = follower.run();
+    return command;
   }
 
   void cycle()
@@ -289,6 +299,38 @@ TEST_F(FollowerTest, StopEndsRunningAndWaitingGoalsAndHoldAfterRestartKeepsTheMe
   now += ros::Duration(6.0);
   runFor(0.5);
   EXPECT_EQ(follower.command(), (std::vector<double>{ -0.3, 0.7 }));
+}
+
+TEST_F(FollowerTest, CommandCheckedBeforeAStopNeverTakesEffectNorDisplacesALaterOne)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void()> between_check_and_submit;
+  };
+  const Case cases[] = {
+    { "stopped", [this] { follower.stop(); } },
+    { "stopped and started", [this] { follower.stop(), follower.start(); } },
+    { "stopped and started twice", [this] { follower.stop(), follower.start(), follower.stop(), follower.start(); } },
+    { "started again while running", [this] { follower.start(); } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> at = arm.position;
+    std::unique_ptr<TrajectoryCommand> old = check({ at[0] + 1.0, at[1] + 1.0 }, 0.5);
+    const std::shared_ptr<GoalStatus> old_goal = old->status;
+    c.between_check_and_submit();
+    EXPECT_EQ(follower.run() == kestrel_controllers::ControllerRun::none, std::string(c.name) == "stopped");
+    follower.start();
+    follower.hold(arm.position);
+    const auto later = submit({ at[0] - 0.2, at[1] - 0.2 }, 0.5, now + ros::Duration(0.2));
+    follower.submit(std::move(old));
+    EXPECT_EQ(old_goal->outcome(), GoalOutcome::controller_stopped);
+    runUntilDone(*later);
+    EXPECT_EQ(later->outcome(), GoalOutcome::succeeded);
+    EXPECT_NEAR(arm.position[0], at[0] - 0.2, 0.02);
+  }
 }
 
 TEST_F(FollowerTest, ScalingThatIsNegativeOrNotANumberStandsStill)

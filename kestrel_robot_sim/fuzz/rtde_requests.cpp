@@ -16,7 +16,7 @@ namespace
 /// closing session drops what it could not send yet.
 bool wellFramed(const std::string& bytes)
 {
-  const std::string types = "VvOISPUM";
+  const std::string types = "VvKOISPUM";
   size_t at = 0;
   while (at + 3 <= bytes.size())
   {

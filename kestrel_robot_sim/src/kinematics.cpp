@@ -26,7 +26,7 @@ Transform multiply(const Transform& a, const Transform& b)
 }
 
 /// Rot_z(theta) Trans_z(d) Trans_x(a) Rot_x(alpha).
-Transform dhTransform(const DhParameters& p, double theta)
+Transform dhTransform(const CalibratedJoint& p, double theta)
 {
   const double ct = std::cos(theta), st = std::sin(theta);
   const double ca = std::cos(p.alpha), sa = std::sin(p.alpha);
@@ -37,12 +37,12 @@ Transform dhTransform(const DhParameters& p, double theta)
 }
 }  // namespace
 
-Vector6 tcpPose(const Joints& q)
+Vector6 tcpPose(const Calibration& calibration, const Joints& q)
 {
   Transform t{ { { 1, 0, 0, 0 }, { 0, 1, 0, 0 }, { 0, 0, 1, 0 }, { 0, 0, 0, 1 } } };
   for (size_t i = 0; i < kJointCount; ++i)
   {
-    t = multiply(t, dhTransform(kDhParameters[i], q[i]));
+    t = multiply(t, dhTransform(calibration[i], q[i] + calibration[i].theta_offset));
   }
   Rotation r{};
   for (size_t i = 0; i < 3; ++i)

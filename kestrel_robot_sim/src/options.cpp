@@ -108,6 +108,28 @@ void applyOption(Options& options, const std::string& option, const std::string&
     }
     options.start_powered_off = value == "power_off";
   }
+  else if (option == "--serial-number")
+  {
+    uint64_t serial_number = 0;
+    if (!parseUnsigned(value, serial_number))
+    {
+      fail(option, value, "an unsigned integer");
+    }
+    options.calibration = seededCalibration(serial_number);
+    options.calibration_source = "serial number " + value;
+  }
+  else if (option == "--calibration")
+  {
+    try
+    {
+      options.calibration = readCalibrationFile(value);
+    }
+    catch (const std::invalid_argument& e)
+    {
+      throw std::invalid_argument(option + " " + value + ": " + e.what());
+    }
+    options.calibration_source = "file " + value;
+  }
   else if (option == "--latency-log")
   {
     if (value.empty())
@@ -126,6 +148,7 @@ void applyOption(Options& options, const std::string& option, const std::string&
 Options parseOptions(const std::vector<std::string>& args)
 {
   Options options;
+  bool calibrated = false;
   for (size_t i = 0; i < args.size(); ++i)
   {
     const std::string& arg = args[i];
@@ -139,6 +162,15 @@ Options parseOptions(const std::vector<std::string>& args)
       continue;
     }
     const size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    if (name == "--serial-number" || name == "--calibration")
+    {
+      if (calibrated)
+      {
+        throw std::invalid_argument("--serial-number and --calibration each choose the calibration: give one");
+      }
+      calibrated = true;
+    }
     if (equals != std::string::npos)
     {
       applyOption(options, arg.substr(0, equals), arg.substr(equals + 1));
@@ -160,7 +192,9 @@ std::string usage()
   return "usage: kestrel_robot_sim [--address A] [--rtde-port P] [--script-port P] [--dashboard-port P]\n"
          "                         [--force-rate HZ] [--version MAJOR.MINOR.BUGFIX] [--initial-joints q1,...,q6]\n"
          "                         [--payload KG] [--seed N] [--latency-log FILE] [--start-mode running|power_off]\n"
+         "                         [--serial-number N | --calibration KINEMATICS_FILE]\n"
          "defaults: 127.0.0.1, ports 41010/41011/41012, the rate the client requests, version 5.9.0,\n"
-         "joints 0,-1.5708,1.5708,-1.5708,-1.5708,0, payload 0 kg, no noise, no latency log, running\n";
+         "joints 0,-1.5708,1.5708,-1.5708,-1.5708,0, payload 0 kg, no noise, no latency log, running,\n"
+         "the nominal kinematics\n";
 }
 }  // namespace kestrel_robot_sim

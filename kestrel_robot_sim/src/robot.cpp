@@ -96,7 +96,7 @@ Robot::Robot(const RobotConfig& config)
   sample_.robot_mode = static_cast<int32_t>(robot_mode_);
   sample_.actual_q = config.initial_joints;
   sample_.target_q = config.initial_joints;
-  sample_.actual_tcp_pose = tcpPose(sample_.actual_q);
+  sample_.actual_tcp_pose = tcpPose(config_.calibration, sample_.actual_q);
   if (config.seed)
   {
     noise_.emplace(*config.seed);
@@ -112,7 +112,7 @@ const Sample& Robot::step()
     endProgram("no command frame within " + std::to_string(watchdog_ms_) + " ms (watchdog)");
   }
   move();
-  sample_.actual_tcp_pose = tcpPose(sample_.actual_q);
+  sample_.actual_tcp_pose = tcpPose(config_.calibration, sample_.actual_q);
   updateForce();
   sample_.runtime_state = static_cast<uint32_t>(state_);
   sample_.robot_mode = static_cast<int32_t>(robot_mode_);
@@ -352,7 +352,7 @@ Reply Robot::setJoints(const Joints& q)
   sample_.actual_q = q;
   sample_.target_q = q;
   sample_.actual_qd = {};
-  sample_.actual_tcp_pose = tcpPose(q);
+  sample_.actual_tcp_pose = tcpPose(config_.calibration, q);
   return done("joints " + formatJoints(q));
 }
 

@@ -1,3 +1,4 @@
+#include <kestrel_robot_sim/calibration.h>
 #include <kestrel_robot_sim/log.h>
 #include <kestrel_robot_sim/options.h>
 #include <kestrel_robot_sim/packet_type.h>
@@ -147,6 +148,25 @@ void RtdeSession::handlePacket(uint8_t type, const uint8_t* payload, size_t size
       out.put(context_.version);
       out.put(static_cast<uint32_t>(0));
       return reply(CONTROLLER_VERSION, reply_payload);
+    }
+    case CALIBRATION:
+    {
+      if (!empty)
+      {
+        problem("calibration request with a payload; answered anyway");
+      }
+      const Calibration& calibration = context_.robot.calibration();
+      std::vector<uint8_t> reply_payload;
+      WireWriter out(reply_payload);
+      for (const CalibratedJoint& joint : calibration)
+      {
+        out.put(joint.d);
+        out.put(joint.a);
+        out.put(joint.alpha);
+        out.put(joint.theta_offset);
+      }
+      out.putText(calibrationChecksum(calibration));
+      return reply(CALIBRATION, reply_payload);
     }
     case SETUP_OUTPUTS:
       return setupOutputs(payload, size);

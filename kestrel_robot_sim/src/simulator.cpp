@@ -29,6 +29,7 @@ RobotConfig robotConfig(const Options& options)
   config.payload_kg = options.payload_kg;
   config.seed = options.seed;
   config.powered_off = options.start_powered_off;
+  config.calibration = options.calibration;
   config.rate = options.force_rate > 0.0 ? options.force_rate : 500.0;
   return config;
 }
@@ -76,6 +77,8 @@ void Simulator::start()
           options_.address.c_str(), options_.rtde_port, options_.script_port, options_.dashboard_port,
           options_.force_rate > 0.0 ? ("rate forced to " + formatDouble(options_.force_rate) + " Hz").c_str() :
                                       "rate as requested");
+  logLine("calibration (%s): checksum %s", options_.calibration_source.c_str(),
+          calibrationChecksum(options_.calibration).c_str());
   sample_thread_ = std::thread([this] { sampleLoop(); });
   network_thread_ = std::thread([this] { networkLoop(); });
 }

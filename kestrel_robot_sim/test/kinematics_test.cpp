@@ -59,7 +59,7 @@ TEST(Kinematics, PosesWorkedOutByHand)
   };
   for (const Case& c : cases)
   {
-    const Vector6 pose = tcpPose(c.q);
+    const Vector6 pose = tcpPose(nominalCalibration(), c.q);
     for (size_t i = 0; i < 3; ++i)
     {
       EXPECT_NEAR(c.position[i], pose[i], 1e-12) << "q0=" << c.q[0] << " q2=" << c.q[2] << " axis " << i;
@@ -71,19 +71,19 @@ TEST(Kinematics, PosesWorkedOutByHand)
 TEST(Kinematics, BaseJointTurnsThePoseAboutZAndTheLastJointKeepsThePosition)
 {
   const Joints q = kDefaultInitialJoints;
-  const Vector6 reference = tcpPose(q);
+  const Vector6 reference = tcpPose(nominalCalibration(), q);
   for (const double turn : { -2.5, -0.3, 0.7, 3.0 })
   {
     Joints turned = q;
     turned[0] += turn;
-    const Vector6 pose = tcpPose(turned);
+    const Vector6 pose = tcpPose(nominalCalibration(), turned);
     EXPECT_NEAR(std::cos(turn) * reference[0] - std::sin(turn) * reference[1], pose[0], 1e-12) << turn;
     EXPECT_NEAR(std::sin(turn) * reference[0] + std::cos(turn) * reference[1], pose[1], 1e-12) << turn;
     EXPECT_NEAR(reference[2], pose[2], 1e-12) << turn;
 
     Joints wrist = q;
     wrist[5] += turn;
-    const Vector6 wrist_pose = tcpPose(wrist);
+    const Vector6 wrist_pose = tcpPose(nominalCalibration(), wrist);
     for (size_t i = 0; i < 3; ++i)
     {
       EXPECT_NEAR(reference[i], wrist_pose[i], 1e-12) << turn;

@@ -18,6 +18,7 @@ TEST(Options, DefaultsWithoutArguments)
   EXPECT_FALSE(o.seed.has_value());
   EXPECT_TRUE(o.latency_log.empty());
   EXPECT_FALSE(o.start_powered_off);
+  EXPECT_EQ(calibrationChecksum(nominalCalibration()), calibrationChecksum(o.calibration));
 }
 
 TEST(Options, EveryOptionInBothSpellings)
@@ -29,7 +30,7 @@ TEST(Options, EveryOptionInBothSpellings)
       { "--dashboard-port", "5000" }, { "--force-rate", "5000" },      { "--version", "3.14.1" },
       { "--initial-joints", "0,1,-2,3.5,-6.28,6.28" },                 { "--payload", "2.5" },
       { "--seed", "18446744073709551615" },                            { "--latency-log", "/tmp/l.txt" },
-      { "--start-mode", "power_off" },
+      { "--start-mode", "power_off" },  { "--serial-number", "7" },
     };
     std::vector<std::string> args = { "__name:=sim", "__log:=/tmp/x.log" };
     for (const auto& p : pairs)
@@ -55,6 +56,7 @@ TEST(Options, EveryOptionInBothSpellings)
     EXPECT_EQ(UINT64_MAX, o.seed.value());
     EXPECT_EQ("/tmp/l.txt", o.latency_log);
     EXPECT_TRUE(o.start_powered_off);
+    EXPECT_EQ(calibrationChecksum(seededCalibration(7)), calibrationChecksum(o.calibration));
   }
 }
 
@@ -68,7 +70,8 @@ TEST(Options, BadValuesAreRefusedNamingTheOption)
     { "--initial-joints", "0,0,0,0,0,7" }, { "--initial-joints", "0,0,0,0,0,inf" },
     { "--payload", "-1" },         { "--seed", "-3" },                 { "--speed", "1" },
     { "--payload" },               { "stray" },                        { "--latency-log", "" },
-    { "--start-mode", "off" },
+    { "--start-mode", "off" },     { "--serial-number", "1e3" },      { "--calibration", "/nonexistent/k.yaml" },
+    { "--serial-number", "1", "--calibration", "/nonexistent/k.yaml" },
   };
   for (const auto& args : cases)
   {

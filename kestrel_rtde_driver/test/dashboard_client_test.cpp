@@ -2,6 +2,7 @@
 #include <kestrel_rtde_driver/comm/tcp_listener.h>
 #include <kestrel_rtde_driver/dashboard/dashboard_answers.h>
 #include <kestrel_rtde_driver/dashboard/dashboard_client.h>
+#include <kestrel_rtde_driver/dashboard/log_text.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ struct Response
   } kind = Kind::ANSWER;
   std::string text = "";  ///< sent as is, so it may hold several lines or none
   std::chrono::milliseconds delay{ 0 };
+  std::string then = "";  ///< sent after then_delay more, before the next line is read
+  std::chrono::milliseconds then_delay{ 0 };
 };
 
 Response answer(const std::string& line, std::chrono::milliseconds delay = 0ms)
@@ -137,6 +140,8 @@ private:
         else if (response.kind == Response::Kind::ANSWER)
         {
           socket.sendAll(reinterpret_cast<const uint8_t*>(response.text.data()), response.text.size(), 1s);
+          std::this_thread::sleep_for(response.then_delay);
+          socket.sendAll(reinterpret_cast<const uint8_t*>(response.then.data()), response.then.size(), 1s);
         }
         ++handled_;
       }
@@ -205,18 +210,53 @@ TEST(DashboardClient, AnswersAreTakenAsTheRobotGivesThem)
   EXPECT_EQ(1, robot.connections());
 }
 
-TEST(DashboardClient, ALineBreakOrAnEmptyRequestIsRefusedUnsent)
+TEST(DashboardClient, ARequestThatIsNotOneLineTheRobotTakesIsRefusedUnsent)
 {
   ScriptedDashboard robot("127.0.22.11", echo);
   DashboardClient client(robot.address(), 1000ms);
-  for (const char* line : { "play\nstop", "play\r", "\n", "" })
+  const std::string longest(DashboardClient::kMaxRequestLength, 'x');
+  const std::pair<std::string, std::string> cases[] = {
+    { "play\nstop", "refused: a request is one line, but this one holds a line break" },
+    { "play\r", "refused: a request is one line, but this one holds a line break" },
+    { "", "refused: the request is empty" },
+    { std::string("pl\0ay", 5), "refused: the request holds the control character \"\\x00\" at byte 2" },
+    { "load\tcell", "refused: the request holds the control character \"\\t\" at byte 4" },
+    { "stop\x7f", "refused: the request holds the control character \"\\x7f\" at byte 4" },
+    { longest + "x", "refused: the request is 4097 bytes long, more than the 4096 of a dashboard line" },
+    { std::string(10 << 20, 'x'),
+      "refused: the request is 10485760 bytes long, more than the 4096 of a dashboard line" },
+  };
+  for (const auto& c : cases)
   {
-    const DashboardReply reply = client.request(line);
+    const DashboardReply reply = client.request(c.first);
     EXPECT_FALSE(reply.answered);
-    EXPECT_EQ(0u, reply.text.rfind("refused: ", 0)) << reply.text;
+    EXPECT_EQ(c.second, reply.text);
   }
-  EXPECT_EQ("ok stop", client.request("stop").text);
-  EXPECT_EQ((std::vector<std::string>{ "stop" }), robot.lines());
+  EXPECT_EQ("ok hello", client.request("hello").text);
+  EXPECT_EQ("ok " + longest, client.request(longest).text);
+  EXPECT_EQ((std::vector<std::string>{ "hello", longest }), robot.lines());
+}
+
+TEST(DashboardClient, AnAnswerToAnotherRequestIsReportedAndNothingLeftOverCountsLater)
+{
+  // Each answer is followed 300 ms later by one line too many, as from a dashboard out of step.
+  ScriptedDashboard robot("127.0.22.16", [](const std::string& line) {
+    Response r = answer(line == "stop" ? "ok stopping" : "ok 7 RUNNING");
+    r.then = "ok stale:" + line + "\n";
+    r.then_delay = 300ms;
+    return r;
+  });
+  DashboardClient client(robot.address(), 1000ms);
+  EXPECT_EQ("ok stopping", client.request("stop").text);
+  std::this_thread::sleep_for(600ms);  // the extra line is there before the next request
+  EXPECT_EQ("ok 7 RUNNING", client.request("robotmode").text);
+  const DashboardReply crossed = client.request("stop");  // sent before the extra line comes
+  EXPECT_FALSE(crossed.answered);
+  EXPECT_FALSE(crossed.ok());
+  EXPECT_EQ("unexpected answer from the robot to \"stop\": \"ok stale:robotmode\"", crossed.text);
+  EXPECT_TRUE(robot.waitHandled(3));
+  EXPECT_EQ("ok stopping", client.request("stop").text) << "on a new connection";
+  EXPECT_EQ(2, robot.connections());
 }
 
 TEST(DashboardClient, ALateAnswerIsNeverTakenForTheNextOne)
@@ -246,11 +286,11 @@ TEST(DashboardClient, ARequestBehindASilentOneIsServedWithinItsOwnTimeOut)
   // connection and the answer, room enough on a loaded machine.
   ASSERT_TRUE(robot.waitForLine("hang"));
   std::this_thread::sleep_for(500ms);
-  const DashboardReply behind = client.request("play");
+  const DashboardReply behind = client.request("hello");
   // Not served within its own time-out, it would be answered "did not answer" or "not sent".
-  EXPECT_EQ("ok play", behind.text) << "sent on a new connection once the silent request gave up";
+  EXPECT_EQ("ok hello", behind.text) << "sent on a new connection once the silent request gave up";
   EXPECT_FALSE(hung.get().answered);
-  EXPECT_EQ((std::vector<std::string>{ "hang", "play" }), robot.lines());
+  EXPECT_EQ((std::vector<std::string>{ "hang", "hello" }), robot.lines());
   EXPECT_EQ(2, robot.connections());
 }
 
@@ -332,4 +372,65 @@ TEST(DashboardAnswers, ModesAndProgramStatesAreReadFromOkAnswersOnly)
   EXPECT_EQ("", stopped->program);
   EXPECT_FALSE(parseProgramState({ true, "ok" }));
   EXPECT_FALSE(parseProgramState({ true, "error: no" }));
+}
+
+TEST(DashboardAnswers, AnAnswerCountsOnlyInAFormThatTheRobotGivesToTheRequest)
+{
+  struct Case
+  {
+    const char* request;
+    const char* answer;
+    bool answers;
+  };
+  const Case cases[] = {
+    { "stop", "ok stopping", true },
+    { "stop", "ok pending start cancelled", true },
+    { "stop", "error: cannot stop while stopped", true },
+    { "stop", "ok stale:safetymode", false },
+    { "stop", "ok 1 NORMAL", false },
+    { "stop", "unknown command: stop", true },
+    { "stop", "unknown command: play", false },
+    { "play", "ok starting program", true },
+    { "play", "error: cannot play while powered off", true },
+    { "play", "ok stopping", false },
+    { "pause", "ok pausing", true },
+    { "pause", "ok", false },
+    { "power on", "ok already powered on", true },
+    { "power off", "ok powering on", false },
+    { "brake release", "error: cannot release the brakes while powered off", true },
+    { "unlock protective stop", "error: no protective stop to unlock", true },
+    { "unlock protective stop", "ok protective stop", false },
+    { "robotmode", "ok 7 RUNNING", true },
+    { "robotmode", "ok stopping", false },
+    { "safetymode", "error: 1 NORMAL", false },
+    { "programState", "ok STOPPED cell 3.urp", true },
+    { "programState", "ok 7 RUNNING", false },
+    { "get loaded program", "ok cell 3.urp", true },
+    { "get loaded program", "error: no program loaded", true },
+    { "get loaded program", "ok", false },
+    { "load cell   3.urp", "ok loading program: cell 3.urp", true },
+    { "load cell 3.urp", "ok loading program: cell 4.urp", false },
+    { "load cell 3.urp", "error: cannot load a program while playing", true },
+    { "protective_stop", "ok stale:anything", true },
+    { "no such command", "unknown command: no such command", true },
+  };
+  for (const Case& c : cases)
+  {
+    EXPECT_EQ(c.answers, answers(c.request, c.answer)) << c.request << " -> " << c.answer;
+  }
+}
+
+TEST(LogText, QuotesEscapedAndCutWithTheLength)
+{
+  const std::pair<std::string, std::string> cases[] = {
+    { "play", "\"play\"" },
+    { std::string("a\0b", 3), "\"a\\x00b\"" },
+    { "\"\\\n\r\t\x1b\x7f\xff", "\"\\\"\\\\\\n\\r\\t\\x1b\\x7f\\xff\"" },
+    { std::string(kLoggedTextLength, 'x'), "\"" + std::string(kLoggedTextLength, 'x') + "\"" },
+    { std::string(10 << 20, 'y'), "\"" + std::string(kLoggedTextLength, 'y') + "...\" (10485760 bytes)" },
+  };
+  for (const auto& c : cases)
+  {
+    EXPECT_EQ(c.second, quotedText(c.first));
+  }
 }

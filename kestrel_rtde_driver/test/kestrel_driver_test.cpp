@@ -1,4 +1,5 @@
 #include "robot_peer.h"
+#include "ros/log_capture.h"
 
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
 
@@ -155,6 +156,10 @@ TEST(KestrelDriver, saysWhatTheRobotRefused)
   no_start.accept_start = false;
   PeerBehaviour old_controller;
   old_controller.controller_major = 4;
+  PeerBehaviour no_checksum;
+  no_checksum.calibration_checksum = "";
+  PeerBehaviour unprintable_checksum;
+  unprintable_checksum.calibration_checksum = "01234567\n";
 
   const std::vector<Case> cases{
     { "127.0.5.11", version_1, false, Refusal::VERSION_MISMATCH,
@@ -168,6 +173,10 @@ TEST(KestrelDriver, saysWhatTheRobotRefused)
     { "127.0.5.15", unknown_type, false, Refusal::KESTREL, { "field 'actual_q' has the unknown type 'MATRIX'" } },
     { "127.0.5.16", no_start, false, Refusal::KESTREL, { "127.0.5.16:41010 refused to start the output stream" } },
     { "127.0.5.27", id_zero, false, Refusal::KESTREL, { "127.0.5.27:41010 refused the output recipe (recipe id 0)" } },
+    { "127.0.5.38", no_checksum, false, Refusal::KESTREL,
+      { "127.0.5.38:41010 sent a malformed answer to the calibration request" } },
+    { "127.0.5.39", unprintable_checksum, false, Refusal::KESTREL,
+      { "127.0.5.39:41010 sent a malformed answer to the calibration request" } },
     { "127.0.5.17", old_controller, true, Refusal::TOOL_COMM_NOT_AVAILABLE,
       { "Tool communication needs a robot controller of major version 5", "127.0.5.17 runs 4" }, 5, 4 },
     { "127.0.5.18", old_controller, false, Refusal::NONE, {} },
@@ -484,6 +493,66 @@ TEST(KestrelDriver, saysTheRobotIsUnreachableFromAFailedReconnectionUntilOneWork
   EXPECT_TRUE(becomes(true));
   robot = std::make_unique<RobotPeer>("127.0.5.33");
   EXPECT_TRUE(becomes(false));
+}
+
+TEST(KestrelDriver, checksTheRobotsCalibrationAtStartAndOnEveryReconnection)
+{
+  const LogCapture log;
+  RobotPeer robot("127.0.5.40");
+  const auto driver = startDriver("127.0.5.40", {}, nullptr, resource("rtde_input_recipe.txt"), "0123456789abcdef");
+  EXPECT_EQ(driver->getCalibrationMatch(), CalibrationMatch::MATCHES);
+  EXPECT_EQ(driver->getRobotCalibrationChecksum(), "0123456789abcdef");
+  const auto calibrationLines = [&](const ros::console::Level level) {
+    std::vector<std::string> found;
+    for (const std::string& line : log.at(level))
+    {
+      if (contains(line, "calibration checksum"))
+      {
+        found.push_back(line);
+      }
+    }
+    return found;
+  };
+  const std::vector<std::string> infos = calibrationLines(ros::console::levels::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_TRUE(contains(infos[0], "0123456789abcdef matches the description's")) << infos[0];
+  EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
+
+  // Another arm at the same address: the reconnection finds it out.
+  robot.setCalibrationChecksum("fedcba9876543210");
+  robot.dropConnection();
+  ASSERT_TRUE(readUntilStreams(*driver, robot, 2));
+  EXPECT_EQ(driver->getCalibrationMatch(), CalibrationMatch::DIFFERS);
+  EXPECT_EQ(driver->getRobotCalibrationChecksum(), "fedcba9876543210");
+  const std::vector<std::string> errors = calibrationLines(ros::console::levels::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  for (const char* part : { "reports calibration checksum fedcba9876543210", "made for 0123456789abcdef",
+                            "rosrun kestrel_rtde_driver read_calibration --robot_ip 127.0.5.40 --output ",
+                            "kinematics_config:=" })
+  {
+    EXPECT_TRUE(contains(errors[0], part)) << errors[0];
+  }
+}
+
+TEST(KestrelDriver, saysThatTheDescriptionMayNotMatchWhenNoChecksumIsGiven)
+{
+  const LogCapture log;
+  RobotPeer robot("127.0.5.41");
+  const auto driver = startDriver("127.0.5.41");
+  EXPECT_EQ(driver->getCalibrationMatch(), CalibrationMatch::NOT_GIVEN);
+  std::vector<std::string> found;
+  for (const std::string& line : log.at(ros::console::levels::Info))
+  {
+    if (contains(line, "calibration checksum"))
+    {
+      found.push_back(line);
+    }
+  }
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(contains(found[0], "No calibration checksum given")) << found[0];
+  EXPECT_TRUE(contains(found[0], "may not match the robot, whose calibration checksum is 0123456789abcdef")) << found[0];
+  EXPECT_TRUE(contains(found[0], "read_calibration --robot_ip 127.0.5.41")) << found[0];
+  EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
 }
 
 TEST(ScriptChannel, deliversEachScriptWhole)

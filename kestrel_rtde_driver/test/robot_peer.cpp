@@ -182,6 +182,7 @@ RobotPeer::RobotPeer(const std::string& address, PeerBehaviour behaviour)
   , rtde_listener_(at(address, RTDE_PORT))
   , script_listener_(at(address, SCRIPT_PORT))
   , wake_fd_(eventfd(0, EFD_CLOEXEC))
+  , calibration_checksum_(behaviour_.calibration_checksum)
 {
   thread_ = std::thread(&RobotPeer::run, this);
 }
@@ -277,6 +278,10 @@ void RobotPeer::answer(const uint8_t type, const std::vector<uint8_t>& payload)
       {
         put(reply, part, 4);
       }
+      break;
+    case 'K':
+      reply.resize(24 * 8);
+      reply.insert(reply.end(), calibration_checksum_.begin(), calibration_checksum_.end());
       break;
     case 'O':
     {
@@ -377,6 +382,12 @@ void RobotPeer::dropConnection()
   rtde_.shutdown();
 }
 
+void RobotPeer::setCalibrationChecksum(const std::string& checksum)
+{
+  std::lock_guard<std::mutex> lock(mutex_);
+  calibration_checksum_ = checksum;
+}
+
 std::vector<std::string> RobotPeer::outputRecipe() const
 {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -460,10 +471,12 @@ std::string resource(const std::string& name)
 }
 
 std::unique_ptr<KestrelDriver> startDriver(const std::string& address, std::function<void(bool)> on_program_state,
-                                           std::unique_ptr<ToolCommSetup> tool, const std::string& input_recipe)
+                                           std::unique_ptr<ToolCommSetup> tool, const std::string& input_recipe,
+                                           const std::string& calibration_checksum)
 {
   return std::make_unique<KestrelDriver>(address, resource("ros_control.script"), resource("rtde_output_recipe.txt"),
-                                         input_recipe, std::move(on_program_state), std::move(tool));
+                                         input_recipe, std::move(on_program_state), std::move(tool),
+                                         calibration_checksum);
 }
 }  // namespace test_peer
 }  // namespace kestrel_driver

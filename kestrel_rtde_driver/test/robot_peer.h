@@ -36,6 +36,8 @@ struct PeerBehaviour
   bool accept_start = true;
   /// Takes connections but never answers.
   bool silent = false;
+  /// The calibration reply: 24 values of 0, then this checksum.
+  std::string calibration_checksum = "0123456789abcdef";
 };
 
 /// A packet: size, type, payload.
@@ -61,6 +63,8 @@ public:
   void send(const std::vector<uint8_t>& bytes);
   /// Closes the current RTDE connection.
   void dropConnection();
+  /// The calibration checksum answered from now on, as by another robot at the same address.
+  void setCalibrationChecksum(const std::string& checksum);
 
   /// The field names of the last output and input set-up.
   std::vector<std::string> outputRecipe() const;
@@ -100,6 +104,7 @@ private:
   std::vector<std::string> output_recipe_;
   std::vector<std::string> output_types_;
   std::vector<std::string> input_recipe_;
+  std::string calibration_checksum_;
   double frequency_ = 0.0;
   std::vector<std::vector<uint8_t>> inputs_;
   std::vector<std::string> scripts_;
@@ -117,7 +122,8 @@ std::string resource(const std::string& name);
 /// A driver for the robot at address with the shipped template and recipes unless others are given.
 std::unique_ptr<KestrelDriver> startDriver(const std::string& address, std::function<void(bool)> on_program_state = {},
                                            std::unique_ptr<ToolCommSetup> tool = nullptr,
-                                           const std::string& input_recipe = resource("rtde_input_recipe.txt"));
+                                           const std::string& input_recipe = resource("rtde_input_recipe.txt"),
+                                           const std::string& calibration_checksum = "");
 }  // namespace test_peer
 }  // namespace kestrel_driver
 

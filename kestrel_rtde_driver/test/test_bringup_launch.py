@@ -2,6 +2,7 @@
 """What kestrel_bringup.launch hands the node and the spawners, as roslaunch resolves it (no master needed)."""
 import os
 import subprocess
+import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -9,8 +10,14 @@ import yaml
 
 NODE = '/kestrel_hardware_interface/'
 PKG = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PREFIX_URDF = os.path.join(PKG, 'scripts', 'prefix_urdf')
-URDF = os.path.join(PKG, 'urdf', 'kestrel_arm.urdf')
+# A kinematics file as read_calibration writes one.
+CALIBRATION = """kinematics:
+  hash: "0042"
+  d: [0.151, 0.0, 0.0, 0.12, 0.1, 0.09]
+  a: [0.0, -0.4, -0.36, 0.0, 0.0, 0.0]
+  alpha: [1.5707963267948966, 0.0, 0.0, 1.5707963267948966, -1.5707963267948966, 0.0]
+  theta_offset: [0.001, 0.0, 0.0, 0.0, 0.0, 0.0]
+"""
 TOOL_DEFAULTS = {'tool_voltage': 0, 'tool_parity': 0, 'tool_baud_rate': 115200, 'tool_stop_bits': 1,
                  'tool_rx_idle_chars': 2, 'tool_tx_idle_chars': 4}
 
@@ -35,7 +42,7 @@ class BringupLaunchTest(unittest.TestCase):
 
     def test_node_parameters_follow_the_arguments(self):
         cases = [
-            ('defaults', [], {'robot_ip': '127.0.0.1', 'kinematics/hash': '', 'use_tool_communication': False}),
+            ('defaults', [], {'robot_ip': '127.0.0.1', 'use_tool_communication': False}),
             ('tool communication on', ['use_tool_communication:=true'],
              dict(TOOL_DEFAULTS, use_tool_communication=True)),
             ('tool settings passed through', ['use_tool_communication:=true', 'tool_voltage:=24', 'tool_parity:=2',
@@ -43,8 +50,9 @@ class BringupLaunchTest(unittest.TestCase):
                                               'tool_rx_idle_chars:=10', 'tool_tx_idle_chars:=0'],
              {'tool_voltage': 24, 'tool_parity': 2, 'tool_baud_rate': 9600, 'tool_stop_bits': 2,
               'tool_rx_idle_chars': 10, 'tool_tx_idle_chars': 0}),
-            ('robot and calibration', ['robot_ip:=192.168.56.101', 'kinematics_hash:=calib_1234'],
-             {'robot_ip': '192.168.56.101', 'kinematics/hash': 'calib_1234'}),
+            ('robot and calibration', ['robot_ip:=192.168.56.101', 'kinematics_config:=' + self.calibration_file()],
+             {'robot_ip': '192.168.56.101', 'kinematics/hash': '0042', 'kinematics/d': [0.151, 0.0, 0.0, 0.12, 0.1,
+                                                                                      0.09]}),
         ]
         for what, args, expected in cases:
             with self.subTest(what):
@@ -52,6 +60,34 @@ class BringupLaunchTest(unittest.TestCase):
                 self.assertEqual({name: got.get(name) for name in expected}, expected)
                 for name, value in expected.items():
                     self.assertIs(type(got[name]), type(value), name)
+
+    def calibration_file(self):
+        handle, path = tempfile.mkstemp(suffix='.yaml')
+        with os.fdopen(handle, 'w') as f:
+            f.write(CALIBRATION)
+        self.addCleanup(os.remove, path)
+        return path
+
+    def test_the_nominal_kinematics_give_no_checksum_and_the_description_follows_the_file(self):
+        # No checksum: the node says that the description may not match the robot.
+        self.assertEqual(node_params()['kinematics/hash'], '')
+        nominal = ET.fromstring(params()['/robot_description'])
+        calibrated = ET.fromstring(params('kinematics_config:=' + self.calibration_file())['/robot_description'])
+        origin = "joint[@name='joint_1']/origin"
+        self.assertEqual(nominal.find(origin).get('xyz'), '0.0 0.0 0.15')
+        self.assertEqual(calibrated.find(origin).get('xyz'), '0.0 0.0 0.151')
+        self.assertEqual(calibrated.find(origin).get('rpy'), '0.0 0.0 0.001')
+        self.assertEqual([j.get('name') for j in nominal.findall('joint') if j.get('type') == 'revolute'],
+                         params()['/hardware_interface/joints'])
+
+    def test_an_arm_of_a_cell_reads_the_cells_description(self):
+        got = params('cell_description:=/robot_description', 'ns:=left', 'tf_prefix:=left_')
+        self.assertNotIn('/left/robot_description', got)
+        for node in ('kestrel_hardware_interface', 'robot_state_publisher'):
+            with self.subTest(node):
+                command = roslaunch('--args', '/left/' + node, 'kestrel_rtde_driver', 'kestrel_bringup.launch',
+                                    'cell_description:=/robot_description', 'ns:=left', 'tf_prefix:=left_')
+                self.assertIn('robot_description:=/robot_description', command)
 
     def test_tool_settings_stay_off_the_node_without_tool_communication(self):
         self.assertEqual([name for name in node_params('tool_voltage:=24') if name.startswith('tool_')], [])
@@ -104,30 +140,12 @@ class ArmInACellTest(unittest.TestCase):
                                          if name.startswith(constraints) and name.count('/') > constraints.count('/')}),
                                  joints)
                 self.assertEqual(link_and_joint_names(ET.fromstring(got[ns + '/robot_description'])),
-                                 [prefix + name for name in link_and_joint_names(ET.parse(URDF).getroot())])
+                                 [prefix + name for name in link_and_joint_names(ET.fromstring(
+                                     params()['/robot_description']))])
                 nodes = roslaunch('--nodes', 'kestrel_rtde_driver', 'kestrel_bringup.launch', *args).split()
                 self.assertIn(ns + '/kestrel_hardware_interface', nodes)
                 self.assertIn(ns + '/robot_state_publisher', nodes)
                 self.assertTrue(all(node.startswith(ns + '/') for node in nodes), nodes)
-
-    def test_an_empty_prefix_leaves_the_description_as_shipped(self):
-        shipped = ET.parse(URDF).getroot()
-        published = ET.fromstring(params()['/robot_description'])
-        self.assertEqual([(e.tag, sorted(e.attrib.items())) for e in published.iter() if isinstance(e.tag, str)],
-                         [(e.tag, sorted(e.attrib.items())) for e in shipped.iter() if isinstance(e.tag, str)])
-
-    def test_prefix_urdf_refuses_a_prefix_that_cannot_begin_a_frame_name_and_a_file_that_is_no_urdf(self):
-        urdf, launch = URDF, os.path.join(PKG, 'launch', 'kestrel_bringup.launch')
-        for what, args, error in [('rooted', ['--prefix=/left_', urdf], "prefix '/left_' cannot begin a frame name"),
-                                  ('space', ['--prefix=left arm_', urdf], "prefix 'left arm_' cannot begin"),
-                                  ('missing file', [urdf + '.missing'], 'cannot read ' + urdf + '.missing'),
-                                  ('no urdf', [launch], 'is no URDF: its root element is <launch>')]:
-            with self.subTest(what):
-                done = subprocess.run([PREFIX_URDF] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                      universal_newlines=True, timeout=30)
-                self.assertEqual(done.returncode, 2)
-                self.assertEqual(done.stdout, '')
-                self.assertIn(error, done.stderr)
 
 
 if __name__ == '__main__':

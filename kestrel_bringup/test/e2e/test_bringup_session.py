@@ -95,7 +95,8 @@ class BringupSessionTest(RosTestCase):
         self.assertGreater(dot, math.cos(0.5e-3), 'orientations differ by more than 1 mrad')
         frames = yaml.safe_load(self.tf.all_frames_as_yaml())
         self.assertEqual(frames['tool0_controller']['parent'], 'base')
-        self.assertEqual(frames['tool0']['parent'], 'link_6')
+        self.assertEqual(frames['tool0']['parent'], 'flange')
+        self.assertEqual(frames['flange']['parent'], 'link_6')
 
     def speed_scaling(self):
         return self.echo('/speed_scaling')['data']

@@ -14,7 +14,7 @@ from kestrel_rtde_driver.session import JOINTS, NODE
 ARMS = ('left', 'right')
 SPACING = 1.2  # m between the bases, sim_cell.launch's default
 TRAJECTORY_CONTROLLER = 'scaled_pos_joint_traj_controller'
-FRAMES = ['base', 'link_1', 'link_2', 'link_3', 'link_4', 'link_5', 'link_6', 'tool0', 'tool0_controller']
+FRAMES = ['base_link', 'base', 'link_1', 'link_2', 'link_3', 'link_4', 'link_5', 'link_6', 'flange', 'tool0', 'tool0_controller']
 
 
 class CellTest(RosTestCase):
@@ -61,9 +61,10 @@ class CellTest(RosTestCase):
         frames = yaml.safe_load(self.tf.all_frames_as_yaml())
         self.assertEqual(sorted(frames), sorted(arm + '_' + frame for arm in ARMS for frame in FRAMES))
         for arm in ARMS:
-            self.assertEqual(frames[arm + '_base']['parent'], 'world')
+            self.assertEqual(frames[arm + '_base_link']['parent'], 'world')
+            self.assertEqual(frames[arm + '_base']['parent'], arm + '_base_link')
             self.assertEqual(frames[arm + '_tool0_controller']['parent'], arm + '_base')
-            self.assertEqual(frames[arm + '_link_1']['parent'], arm + '_base')
+            self.assertEqual(frames[arm + '_link_1']['parent'], arm + '_base_link')
             # The robot's pose of its tool and the description's agree within each arm.
             measured = self.tf.lookup_transform(arm + '_base', arm + '_tool0_controller', rospy.Time(0))
             described = self.tf.lookup_transform(arm + '_base', arm + '_tool0', rospy.Time(0))

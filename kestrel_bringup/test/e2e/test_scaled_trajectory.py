@@ -241,6 +241,43 @@ class ScaledTrajectory(unittest.TestCase):
                 self.assertTrue(self.client.get_result().error_string)
         self.assertLess(numpy.abs(self.recorder.actual() - HOME).max(), 1e-4)
 
+    def test_a_trajectory_beyond_the_point_limit_is_refused_and_services_answer_while_a_large_one_is_checked(self):
+        from kestrel_rtde_msgs.srv import SetSpeedSlider
+        rospy.wait_for_service('/kestrel_hardware_interface/set_speed_slider', 10)
+        slider = rospy.ServiceProxy('/kestrel_hardware_interface/set_speed_slider', SetSpeedSlider, persistent=True)
+        self.addCleanup(slider.close)
+        took = []
+        checking = threading.Event()
+
+        def call_slider():
+            while not checking.is_set():
+                started = rospy.get_time()
+                answered = slider(1.0).success
+                took.append((rospy.get_time() - started, answered))
+                rospy.sleep(0.01)
+
+        def at_home(points):
+            # The arm stays at home; the points only take their time to check.
+            return goal_through([(2.0 * (i + 1) / points, HOME) for i in range(points)])
+
+        too_many, limit = at_home(100001), at_home(100000)
+        caller = threading.Thread(target=call_slider)
+        caller.start()
+        try:
+            self.execute(too_many, timeout=30)
+            self.assertEqual(self.client.get_state(), GoalStatus.REJECTED)
+            self.assertEqual(self.client.get_result().error_code, FollowJointTrajectoryResult.INVALID_GOAL)
+            self.assertEqual(self.client.get_result().error_string,
+                             'The trajectory has 100001 points, more than the 100000 that this controller takes.')
+            self.execute(limit, timeout=30)
+            self.assertEqual(self.client.get_state(), GoalStatus.SUCCEEDED, self.client.get_goal_status_text())
+        finally:
+            checking.set()
+            caller.join(10)
+        self.assertTrue(took and all(answered for _, answered in took))
+        # The services' own pace is a few ms; the bound leaves room for a loaded machine.
+        self.assertLess(max(seconds for seconds, _ in took), 0.2, sorted(took)[-5:])
+
 
 if __name__ == '__main__':
     rostest.rosrun('kestrel_bringup', 'scaled_trajectory', ScaledTrajectory, sys.argv)

@@ -37,10 +37,11 @@ class GoalValidator
 public:
   /// `joints` in the controller's order; `defaults` holds a tolerance per joint. Positions must lie within
   /// [-`command_limit`, `command_limit`], what a command to the robot can carry, and within the joint's entry of
-  /// `joint_limits` (from the robot description; empty: none). Not real-time safe.
+  /// `joint_limits` (from the robot description; empty: none). A trajectory holds at most `max_points` points.
+  /// Not real-time safe.
   GoalValidator(std::vector<std::string> joints, Tolerances defaults,
                 double command_limit = std::numeric_limits<double>::infinity(),
-                std::vector<PositionLimits> joint_limits = {});
+                std::vector<PositionLimits> joint_limits = {}, std::size_t max_points = 100000);
 
   /// Builds `command` from a trajectory with the default tolerances. A stamp of zero starts it at once, a
   /// later one at that time; of a stamp in the past, the time elapsed since is skipped. Not real-time safe
@@ -73,6 +74,8 @@ private:
   double command_limit_;
   /// Per joint, the range of the robot description; empty when there is none.
   std::vector<PositionLimits> joint_limits_;
+  /// The most points a trajectory may hold.
+  std::size_t max_points_;
 };
 }  // namespace kestrel_controllers
 

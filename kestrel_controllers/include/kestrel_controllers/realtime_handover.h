@@ -7,20 +7,26 @@
 namespace kestrel_controllers
 {
 /// Hands objects from other threads to the control loop. The loop never waits (it only tries the lock) and never
-/// frees memory: the object it lets go of is kept here until the next `offer` frees it on the offering thread.
+/// frees memory: the object it lets go of is kept here until the next offer frees it on the offering thread.
 template <class T>
 class RealtimeHandover
 {
 public:
-  /// Offers `item` to the loop in place of one still waiting; returns that one, which the loop never saw. Not
+  /// If `admit()` holds under the lock, offers `item` to the loop in place of one still waiting and puts that one,
+  /// which the loop never saw, into `item`; otherwise leaves `item` as it is. Returns whether it offered. Not
   /// real-time safe (waits for the lock, frees).
-  std::unique_ptr<T> offer(std::unique_ptr<T> item)
+  template <class Predicate>
+  bool offerIf(std::unique_ptr<T>& item, Predicate admit)
   {
     std::unique_ptr<T> released;  // declared before the lock, so freed after it is released
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!admit())
+    {
+      return false;
+    }
     released = std::move(released_);
     std::swap(waiting_, item);
-    return item;
+    return true;
   }
 
   /// Takes back the waiting item if `match` holds for it. Not real-time safe (waits for the lock).

@@ -34,14 +34,20 @@ public:
   /// not fit the robot. Not real-time safe.
   bool init(ScaledPositionJointInterface* hw, ros::NodeHandle& root_nh, ros::NodeHandle& controller_nh) override;
   /// Holds the measured positions, also after the robot program restarted and the arm was moved meanwhile; while
-  /// they are not finite, it commands nothing. Real-time safe.
+  /// they are not finite, it commands nothing. A start while running ends its goals as `stopping` does.
+  /// Real-time safe.
   void starting(const ros::Time& time) override;
   /// Advances the trajectory by the period times the speed scaling and commands its positions; while the robot does
   /// not carry commands out, ends the goal and holds the measured positions instead. A cycle whose measured state
   /// is not finite advances nothing and keeps the command. Real-time safe.
   void update(const ros::Time& time, const ros::Duration& period) override;
-  /// Ends any goal, which can no longer be reached. Real-time safe.
+  /// Ends every goal it follows or has accepted, which can no longer be reached; goals checked before a stop never
+  /// run after the next start. Real-time safe.
   void stopping(const ros::Time& time) override;
+  /// As `stopping`. Real-time safe.
+  void aborting(const ros::Time& time) override;
+  /// As `stopping`: a waiting controller carries nothing out. Real-time safe.
+  void waiting(const ros::Time& time) override;
 
 private:
   /// Why trajectories cannot be taken now (the controller or the robot program does not run); empty when they can.

@@ -3,6 +3,7 @@
 
 #include <kestrel_controllers/goal_status.h>
 #include <kestrel_controllers/goal_validation.h>
+#include <kestrel_controllers/heap_trimmer.h>
 #include <kestrel_controllers/state_snapshot.h>
 #include <kestrel_controllers/trajectory_follower.h>
 
@@ -51,7 +52,8 @@ private:
   void onGoal(GoalHandle handle);
   /// Asks the loop to cancel a goal, or takes it back if it has not started.
   void onCancel(GoalHandle handle);
-  /// Sends feedback for the goals still running and results for the others.
+  /// Ends goals left waiting from before a stop, sends feedback for the goals still running and results for the
+  /// others.
   void monitor();
   /// Sends the result of a decided goal.
   void report(GoalHandle& handle, const GoalStatus& status) const;
@@ -64,6 +66,8 @@ private:
   const StateSnapshot& snapshot_;
   /// Why goals cannot be taken now; empty when they can.
   std::function<std::string()> refusal_;
+  /// Gives the memory of checked and finished goals back; used by `monitor` only.
+  HeapTrimmer trimmer_;
   /// Guards `goals_` (never held while calling into actionlib, which has its own lock).
   std::mutex mutex_;
   /// The goals not yet answered.

@@ -1,6 +1,7 @@
 #ifndef KESTREL_CONTROLLERS_TRAJECTORY_COMMAND_H
 #define KESTREL_CONTROLLERS_TRAJECTORY_COMMAND_H
 
+#include <kestrel_controllers/controller_run.h>
 #include <kestrel_controllers/goal_status.h>
 #include <kestrel_controllers/tolerances.h>
 #include <kestrel_controllers/trajectory.h>
@@ -22,6 +23,8 @@ struct TrajectoryCommand
   Tolerances tolerances;
   /// The action goal it carries out; null for a trajectory from the topic, which is not checked.
   std::shared_ptr<GoalStatus> status;
+  /// The run of the controller in which it was checked; it takes effect in that run only.
+  ControllerRun::Id run = 0;
 };
 }  // namespace kestrel_controllers
 

@@ -24,6 +24,8 @@ struct TrajectoryControllerParameters
   double state_publish_rate = 50.0;
   /// "action_monitor_rate" (Hz): how often goals get feedback and results.
   double action_monitor_rate = 20.0;
+  /// "max_trajectory_points": the most points that one trajectory may hold (at least 1).
+  int max_trajectory_points = 100000;
 };
 
 /// Reads the parameters below `nh`; on a missing or bad one logs an ERROR that names it and returns false. Not

@@ -1,6 +1,7 @@
 #ifndef KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
 #define KESTREL_CONTROLLERS_TRAJECTORY_FOLLOWER_H
 
+#include <kestrel_controllers/controller_run.h>
 #include <kestrel_controllers/realtime_handover.h>
 #include <kestrel_controllers/robot_status.h>
 #include <kestrel_controllers/trajectory.h>
@@ -18,8 +19,9 @@ namespace kestrel_controllers
 /// Follows trajectory commands in the control loop. Its trajectory time advances by the period times the robot's
 /// speed scaling, so it stands still while the robot pauses and slows down with it; tolerances are checked in that
 /// time. A measured state that is not finite counts as no measurement: the time stands still, no goal is decided and
-/// such a position is never held. `hold`, `update`, `halt` and `stop` belong to the loop and allocate nothing;
-/// `submit` and `withdraw` may be called from any other thread.
+/// such a position is never held. A command takes effect only in the run of the controller it was checked in (see
+/// `run`): one from before a stop never does. `start`, `hold`, `update`, `halt` and `stop` belong to the loop and
+/// allocate nothing; `run`, `submit`, `withdraw` and `dropStale` may be called from any other thread.
 class TrajectoryFollower
 {
 public:
@@ -27,12 +29,22 @@ public:
   /// safe.
   TrajectoryFollower(std::size_t joints, double stop_duration);
 
+  /// The run in which commands are checked now, for `TrajectoryCommand::run`; `ControllerRun::none` after a stop
+  /// until the next start. The follower begins in run 0. Real-time safe.
+  ControllerRun::Id run() const;
   /// Hands `command` to the loop; it takes effect at its start time. A command still waiting is dropped and its
-  /// goal counts as replaced. Not real-time safe (waits for the hand-over's lock, frees).
+  /// goal counts as replaced. When the run of `command` is over, it is dropped instead and its goal ends as
+  /// controller_stopped. Not real-time safe (waits for the hand-over's lock, frees).
   void submit(std::unique_ptr<TrajectoryCommand> command);
   /// Takes back the command of `status` if it has not taken effect yet. Not real-time safe.
   std::unique_ptr<TrajectoryCommand> withdraw(const GoalStatus& status);
+  /// Ends the goal of a command still waiting from a run that is over (when the stop found the hand-over busy),
+  /// and frees it. Not real-time safe.
+  void dropStale();
 
+  /// Begins a new run, first ending one that goes on as `stop` does; commands checked before it never take effect.
+  /// Real-time safe.
+  void start();
   /// Holds `position` from now on, leaving any goal as it is. If a position is not finite, there is nothing to
   /// command until the next cycle with a finite measurement, whose positions are held then. Real-time safe.
   void hold(const std::vector<double>& position);
@@ -44,7 +56,8 @@ public:
   /// and one still waiting with that cause, drops a waiting trajectory, and holds the measured positions (a joint
   /// whose measurement is not finite keeps its command). Real-time safe.
   void halt(RobotStopCause cause, const TrajectoryPoint& actual);
-  /// Gives up the goal being followed and one still waiting, as the controller stops. Real-time safe.
+  /// Ends the run, and with it the goal being followed and one still waiting, as the controller stops. Real-time
+  /// safe.
   void stop();
 
   /// Whether `command` is to be sent: false from a hold of positions that are not finite until a finite
@@ -59,7 +72,8 @@ public:
   const TrajectoryPoint& error() const;
 
 private:
-  /// Makes the waiting command current and starts following it from the present state.
+  /// Makes the waiting command current and starts following it from the present state; one from a run that is
+  /// over ends its goal and ramps to a stop instead.
   void begin(TrajectoryCommand& command);
   /// Ramps from the present state to a stop.
   void rampToStop(const TrajectoryPoint& from, double duration);
@@ -75,6 +89,8 @@ private:
   /// Checks the goal being followed against the error; true when it failed and the arm must stop.
   bool goalFailed();
 
+  /// Which run commands take effect in.
+  ControllerRun run_;
   /// Commands waiting to take effect.
   RealtimeHandover<TrajectoryCommand> handover_;
   /// The last command taken; kept until the next one so the loop never frees it.

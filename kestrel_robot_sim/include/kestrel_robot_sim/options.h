@@ -2,6 +2,7 @@
 #define KESTREL_ROBOT_SIM_OPTIONS_H
 
 #include <kestrel_robot_sim/arm.h>
+#include <kestrel_robot_sim/calibration.h>
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,8 @@ struct Options
   std::optional<uint64_t> seed;                ///< set: reproducible sensor noise
   std::string latency_log;                     ///< set: the file that gets the times of samples and frames
   bool start_powered_off = false;              ///< --start-mode power_off: the arm starts powered off
+  Calibration calibration = nominalCalibration();  ///< --calibration FILE or --serial-number N; else nominal
+  std::string calibration_source = "nominal";  ///< where the calibration comes from, for the log
   bool help = false;                           ///< --help: print usage and exit
 };
 

@@ -12,6 +12,7 @@ enum PacketType : uint8_t
 {
   VERSION = 'V',
   CONTROLLER_VERSION = 'v',
+  CALIBRATION = 'K',
   SETUP_OUTPUTS = 'O',
   SETUP_INPUTS = 'I',
   START = 'S',

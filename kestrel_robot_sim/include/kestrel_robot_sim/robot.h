@@ -2,6 +2,7 @@
 #define KESTREL_ROBOT_SIM_ROBOT_H
 
 #include <kestrel_robot_sim/arm.h>
+#include <kestrel_robot_sim/calibration.h>
 #include <kestrel_robot_sim/command_frame.h>
 #include <kestrel_robot_sim/input_package.h>
 #include <kestrel_robot_sim/noise.h>
@@ -28,6 +29,7 @@ struct RobotConfig
   std::optional<uint64_t> seed;                   ///< set: reproducible noise on the force readings
   double rate = 500.0;                            ///< samples per second
   bool powered_off = false;                       ///< start powered off instead of running
+  Calibration calibration = nominalCalibration(); ///< the arm's own kinematics
 };
 
 /// The name of the loaded program after a control program arrives, until "load" names it.
@@ -68,6 +70,11 @@ public:
   }
   /// Changes the samples per second from the next step on; the timestamp goes on without a jump. Real-time safe.
   void setRate(double hz);
+  /// The arm's own kinematics, which actual_TCP_pose follows. Real-time safe.
+  const Calibration& calibration() const
+  {
+    return config_.calibration;
+  }
   /// Samples per second. Real-time safe.
   double rate() const
   {

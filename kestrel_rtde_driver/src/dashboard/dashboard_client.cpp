@@ -1,5 +1,7 @@
 #include <kestrel_rtde_driver/dashboard/dashboard_client.h>
+#include <kestrel_rtde_driver/dashboard/log_text.h>
 
+#include <algorithm>
 
 namespace kestrel_driver
 {
@@ -20,15 +22,43 @@ DashboardClient::~DashboardClient()
   worker_.join();
 }
 
-DashboardReply DashboardClient::request(const std::string& line)
+namespace
+{
+/// Why `line` cannot go to the robot as one command; empty when it can.
+std::string refusal(const std::string& line, const size_t max_length)
 {
   if (line.empty())
   {
-    return { false, "refused: the request is empty" };
+    return "refused: the request is empty";
+  }
+  if (line.size() > max_length)
+  {
+    return "refused: the request is " + std::to_string(line.size()) + " bytes long, more than the " +
+           std::to_string(max_length) + " of a dashboard line";
   }
   if (line.find_first_of("\r\n") != std::string::npos)
   {
-    return { false, "refused: a request is one line, but this one holds a line break" };
+    return "refused: a request is one line, but this one holds a line break";
+  }
+  const auto control = std::find_if(line.begin(), line.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+  if (control != line.end())
+  {
+    return "refused: the request holds the control character " + quotedText(std::string(1, *control)) + " at byte " +
+           std::to_string(control - line.begin());
+  }
+  return std::string();
+}
+}  // namespace
+
+DashboardReply DashboardClient::request(const std::string& line)
+{
+  const std::string refused = refusal(line, kMaxRequestLength);
+  if (!refused.empty())
+  {
+    return { false, refused };
   }
   auto pending = std::make_shared<Pending>();
   pending->line = line;
@@ -50,7 +80,7 @@ DashboardReply DashboardClient::request(const std::string& line)
   // The worker answers by the deadline; the margin covers its hand-over.
   if (reply.wait_until(pending->deadline + std::chrono::milliseconds(100)) != std::future_status::ready)
   {
-    return { false, "the robot did not answer \"" + line + "\" within " + connection_.timeoutText() };
+    return { false, "the robot did not answer " + quotedText(line) + " within " + connection_.timeoutText() };
   }
   return reply.get();
 }

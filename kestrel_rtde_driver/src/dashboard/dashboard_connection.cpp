@@ -1,4 +1,6 @@
+#include <kestrel_rtde_driver/dashboard/dashboard_answers.h>
 #include <kestrel_rtde_driver/dashboard/dashboard_connection.h>
+#include <kestrel_rtde_driver/dashboard/log_text.h>
 #include <kestrel_rtde_driver/exceptions.h>
 
 #include <ros/console.h>
@@ -42,7 +44,7 @@ DashboardReply DashboardConnection::request(const std::string& line, const Clock
   if (sent != text.size())
   {
     drop("a request could not be sent");
-    return { false, "could not send \"" + line + "\" to the robot's dashboard in time" };
+    return { false, "could not send " + quotedText(line) + " to the robot's dashboard in time" };
   }
   for (;;)
   {
@@ -55,22 +57,28 @@ DashboardReply DashboardConnection::request(const std::string& line, const Clock
       {
         answer.pop_back();
       }
+      if (!answers(line, answer))
+      {
+        // Out of step with the robot: what else it sends must not pass for the answer to a later request.
+        drop("an answer that does not answer the request");
+        return { false, "unexpected answer from the robot to " + quotedText(line) + ": " + quotedText(answer) };
+      }
       return { true, answer };
     }
     if (pending_.size() > kMaxAnswerLength)
     {
       drop("an answer line too long");
-      return { false, "the robot's answer to \"" + line + "\" is longer than " + std::to_string(kMaxAnswerLength) +
+      return { false, "the robot's answer to " + quotedText(line) + " is longer than " + std::to_string(kMaxAnswerLength) +
                           " bytes" };
     }
     if (!socket_.waitReadable(until<std::chrono::nanoseconds>(deadline)))
     {
       drop("no answer in time");
-      return { false, "the robot did not answer \"" + line + "\" within " + timeout_text_ };
+      return { false, "the robot did not answer " + quotedText(line) + " within " + timeout_text_ };
     }
     if (!readAvailable(error))
     {
-      return { false, error + " before it answered \"" + line + "\"" };
+      return { false, error + " before it answered " + quotedText(line) };
     }
   }
 }

@@ -1,4 +1,5 @@
 #include <kestrel_rtde_driver/comm/socket_address.h>
+#include <kestrel_rtde_driver/kestrel/calibration_check.h>
 #include <kestrel_rtde_driver/kestrel/command_channel.h>
 #include <kestrel_rtde_driver/kestrel/control_program.h>
 #include <kestrel_rtde_driver/kestrel/kestrel_driver.h>
@@ -43,7 +44,8 @@ class KestrelDriver::Impl
 {
 public:
   explicit Impl(DriverSettings& settings)
-    : script_file_(settings.script_file)
+    : calibration_(settings.calibration_checksum, settings.robot_ip)
+    , script_file_(settings.script_file)
     , script_template_(readScriptTemplate(settings.script_file))
     , recipes_{ rtde_interface::readRecipe(settings.output_recipe_file),
                 rtde_interface::readRecipe(settings.input_recipe_file), std::move(settings.required_outputs) }
@@ -63,12 +65,16 @@ public:
                                      rtde_.robotAddress().host() + " runs " + std::to_string(version.major),
                                  TOOL_COMM_MAJOR_VERSION, version.major);
     }
+    calibration_.check(rtde_.calibrationChecksum());
     script_sender_.deliver(controlProgram());
     ROS_INFO("Sent the control program; it connects back to %s:%u", rtde_.localAddress().host().c_str(),
              command_.port());
     rtde_.setConnectionEvents(
         { [this] { program_went_with_connection_ = command_.programRanWithin(PROGRAM_LOSS_WINDOW); },
-          [this] { restoreProgram(); } });
+          [this] {
+            calibration_.check(rtde_.calibrationChecksum());
+            restoreProgram();
+          } });
   }
 
   ~Impl()
@@ -105,6 +111,7 @@ public:
     }
   }
 
+  CalibrationCheck calibration_;
   const std::string script_file_;
   const std::string script_template_;
   const rtde_interface::Recipes recipes_;
@@ -121,15 +128,6 @@ public:
 KestrelDriver::KestrelDriver(DriverSettings settings)
   : impl_(std::make_unique<Impl>(settings)), control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
 {
-  // Nothing on the robot's channels reports its calibration, so the checksum can only be noted.
-  if (settings.calibration_checksum.empty())
-  {
-    ROS_INFO("No calibration checksum given");
-  }
-  else
-  {
-    ROS_INFO("Calibration checksum: %s", settings.calibration_checksum.c_str());
-  }
 }
 
 KestrelDriver::KestrelDriver(const std::string& robot_ip, const std::string& script_file,
@@ -199,5 +197,15 @@ DriverStatistics KestrelDriver::getStatistics() const
   statistics.commands_sent = impl_->command_.commandsSent();
   statistics.keepalives_sent = impl_->command_.keepalivesSent();
   return statistics;
+}
+
+CalibrationMatch KestrelDriver::getCalibrationMatch() const
+{
+  return impl_->calibration_.outcome();
+}
+
+std::string KestrelDriver::getRobotCalibrationChecksum() const
+{
+  return impl_->calibration_.robotChecksum();
 }
 }  // namespace kestrel_driver

@@ -67,8 +67,10 @@ int main(int argc, char** argv)
   kestrel_driver::DashboardServices services(nh, client, [&mode_topics] { mode_topics.refresh(); });
   ROS_INFO("Dashboard client for the robot at %s ready", address.toString().c_str());
 
-  // Service calls wait for the robot; several threads let each wait for its own time-out.
-  ros::AsyncSpinner spinner(4);
+  // Service calls wait for the robot: a thread for each request that the client lets wait and for the one it sends,
+  // and one more that refuses the calls beyond at once, so that no call waits in roscpp's queue and each ends
+  // within its own time-out.
+  ros::AsyncSpinner spinner(kestrel_driver::dashboard::DashboardClient::kMaxWaiting + 2);
   spinner.start();
   ros::waitForShutdown();
   return 0;

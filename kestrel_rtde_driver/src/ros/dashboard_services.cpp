@@ -1,4 +1,5 @@
 #include <kestrel_rtde_driver/dashboard/dashboard_answers.h>
+#include <kestrel_rtde_driver/dashboard/log_text.h>
 #include <kestrel_rtde_driver/ros/dashboard_services.h>
 
 #include <utility>
@@ -24,18 +25,13 @@ const TriggerCommand kTriggerCommands[] = {
   { "unlock_protective_stop", "unlock protective stop" },
 };
 
-/// The text of a reply that the robot gave but that does not read as expected.
-std::string unexpected(const dashboard::DashboardReply& reply)
-{
-  return reply.ok() ? "unexpected answer from the robot: " + reply.text : reply.text;
-}
-
-/// Fills a RobotMode or SafetyMode message from a mode answer; false, with why in answer, when it holds none.
+/// Fills a RobotMode or SafetyMode message from a mode answer, and answer with the reply's text; false when the
+/// reply holds no mode.
 template <class M>
 bool readMode(const dashboard::DashboardReply& reply, M& message, std::string& answer)
 {
   const auto mode = dashboard::parseMode(reply);
-  answer = mode ? reply.text : unexpected(reply);
+  answer = reply.text;
   if (mode)
   {
     message.mode = mode->number;
@@ -68,19 +64,25 @@ DashboardServices::DashboardServices(ros::NodeHandle& nh, dashboard::DashboardCl
 dashboard::DashboardReply DashboardServices::send(const std::string& line, const bool is_command)
 {
   dashboard::DashboardReply reply = client_.request(line);
-  if (!is_command)
-  {
-    if (!reply.answered)
-    {
-      ROS_WARN("Dashboard: %s -> %s", line.c_str(), reply.text.c_str());
-    }
-    return reply;
-  }
-  if (reply.answered)
+  if (reply.answered && is_command)
   {
     answered_();
   }
-  ROS_INFO("Dashboard: %s -> %s", line.c_str(), reply.text.c_str());
+  if (!is_command && reply.answered)
+  {
+    return reply;
+  }
+  // The robot's answer is quoted; the client's own texts quote what they hold.
+  const std::string logged =
+      dashboard::quotedText(line) + " -> " + (reply.answered ? dashboard::quotedText(reply.text) : reply.text);
+  if (reply.answered)
+  {
+    ROS_INFO("Dashboard: %s", logged.c_str());
+  }
+  else
+  {
+    ROS_WARN("Dashboard: %s", logged.c_str());
+  }
   return reply;
 }
 
@@ -127,7 +129,7 @@ bool DashboardServices::getProgramState(kestrel_rtde_msgs::GetProgramState::Requ
   const dashboard::DashboardReply reply = send("programState", false);
   const auto state = dashboard::parseProgramState(reply);
   res.success = state.has_value();
-  res.answer = state ? reply.text : unexpected(reply);
+  res.answer = reply.text;
   if (state)
   {
     res.state = state->state;
@@ -141,7 +143,7 @@ bool DashboardServices::getLoadedProgram(kestrel_rtde_msgs::GetLoadedProgram::Re
 {
   const dashboard::DashboardReply reply = send("get loaded program", false);
   res.success = !reply.payload().empty();
-  res.answer = res.success ? reply.text : unexpected(reply);
+  res.answer = reply.text;
   res.program_name = reply.payload();
   return true;
 }

@@ -85,6 +85,8 @@ HardwareInterface::~HardwareInterface()
   // The driver's end reports the program's end from its own thread: that callback must not read kestrel_driver_
   // while reset writes it.
   callback_driver_ = nullptr;
+  command_sub_.shutdown();
+  scripts_.reset();
   kestrel_driver_.reset();
 }
 
@@ -183,7 +185,11 @@ void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle&
   io_pub_->unlock();
   tool_data_pub_.reset(new realtime_tools::RealtimePublisher<ur_msgs::ToolDataMsg>(robot_hw_nh, "tool_data", 1));
 
-  command_sub_ = robot_hw_nh.subscribe("script_command", 1, &HardwareInterface::commandCallback, this);
+  // A burst of scripts waits in order, both in roscpp's queue and while it is sent.
+  const uint32_t script_queue = 256;
+  scripts_ = std::make_unique<ScriptQueue>(
+      [this](const std::string& script) { requestScript(driverForCallbacks(), script); }, script_queue);
+  command_sub_ = robot_hw_nh.subscribe("script_command", script_queue, &HardwareInterface::commandCallback, this);
   set_speed_slider_srv_ = robot_hw_nh.advertiseService("set_speed_slider", &HardwareInterface::setSpeedSlider, this);
   set_io_srv_ = robot_hw_nh.advertiseService("set_io", &HardwareInterface::setIO, this);
   deactivate_srv_ = robot_hw_nh.advertiseService("hand_back_control", &HardwareInterface::stopControl, this);
@@ -196,10 +202,7 @@ void HardwareInterface::startHealthReports(const std::string& tf_prefix, const s
   settings.robot_ip = robot_ip_;
   settings.tf_prefix = tf_prefix;
   settings.control_frequency = kestrel_driver_->getControlFrequency();
-  // The driver only notes the checksum; a check would set the robot's here.
-  settings.calibration.expected = calibration_checksum;
-  settings.calibration.result = calibration_checksum.empty() ? CalibrationStatus::Result::NOT_GIVEN :
-                                                               CalibrationStatus::Result::NOT_CHECKED;
+  settings.calibration_checksum = calibration_checksum;
   health_.setControlFrequency(settings.control_frequency);
   health_reporter_.reset(new HealthReporter(health_, robot_status_, *kestrel_driver_, std::move(settings), root_nh,
                                             robot_hw_nh));
@@ -554,7 +557,7 @@ bool HardwareInterface::setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse
 
 void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
 {
-  requestScript(driverForCallbacks(), msg->data);
+  scripts_->push(msg->data);
 }
 
 void HardwareInterface::setRealtimeScheduling(const RealtimeScheduling& scheduling)

@@ -30,7 +30,7 @@ HealthReporter::HealthReporter(HealthCounters& counters, const kestrel_controlle
   , driver_(driver)
   , status_pub_(root_nh.advertise<industrial_msgs::RobotStatus>("robot_status", 10))
   , updater_(root_nh, robot_hw_nh, robot_hw_nh.getNamespace())
-  , calibration_(std::move(settings.calibration))
+  , calibration_checksum_(std::move(settings.calibration_checksum))
 {
   window_.robot_ip = settings.robot_ip;
   window_.control_frequency = settings.control_frequency;
@@ -64,12 +64,6 @@ void HealthReporter::setRealtimeScheduling(const RealtimeScheduling& scheduling)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   scheduling_ = scheduling;
-}
-
-void HealthReporter::setCalibration(const CalibrationStatus& calibration)
-{
-  std::lock_guard<std::mutex> lock(mutex_);
-  calibration_ = calibration;
 }
 
 HealthSnapshot HealthReporter::snapshot()
@@ -123,8 +117,10 @@ void HealthReporter::publishDiagnostics(const HealthSnapshot& now)
   {
     std::lock_guard<std::mutex> lock(mutex_);
     window_.scheduling = scheduling_;
-    window_.calibration = calibration_;
   }
+  window_.calibration.match = driver_.getCalibrationMatch();
+  window_.calibration.expected = calibration_checksum_;
+  window_.calibration.robot = driver_.getRobotCalibrationChecksum();
   window_.now = now;
   window_.longest_period_ns = counters_.takeLongestPeriod();
   updater_.force_update();

@@ -41,25 +41,46 @@ void ModeTopics::run()
   {
     refresh_ = false;
     lock.unlock();
-    poll<kestrel_rtde_msgs::RobotMode>("robotmode", robot_mode_, robot_mode_pub_);
-    poll<kestrel_rtde_msgs::SafetyMode>("safetymode", safety_mode_, safety_mode_pub_);
+    if (!poll<kestrel_rtde_msgs::RobotMode>("robotmode", robot_mode_, robot_mode_pub_) ||
+        !poll<kestrel_rtde_msgs::SafetyMode>("safetymode", safety_mode_, safety_mode_pub_))
+    {
+      // The dashboard is likely out of reach: neither mode is known any longer, and both say so at once.
+      publish<kestrel_rtde_msgs::RobotMode>(unknown(), robot_mode_, robot_mode_pub_);
+      publish<kestrel_rtde_msgs::SafetyMode>(unknown(), safety_mode_, safety_mode_pub_);
+    }
     lock.lock();
     wake_.wait_for(lock, period_, [this] { return stopping_ || refresh_; });
   }
 }
 
 template <class M>
-void ModeTopics::poll(const char* command, std::optional<dashboard::ModeAnswer>& last, ros::Publisher& publisher)
+bool ModeTopics::poll(const char* command, std::optional<dashboard::ModeAnswer>& last, ros::Publisher& publisher)
 {
   const auto mode = dashboard::parseMode(client_.request(command));
-  if (!mode || (last && last->number == mode->number && last->name == mode->name))
+  if (mode)
+  {
+    publish<M>(*mode, last, publisher);
+  }
+  return mode.has_value();
+}
+
+template <class M>
+void ModeTopics::publish(const dashboard::ModeAnswer& mode, std::optional<dashboard::ModeAnswer>& last,
+                         ros::Publisher& publisher)
+{
+  if (last && last->number == mode.number && last->name == mode.name)
   {
     return;
   }
   M message;
-  message.mode = mode->number;
-  message.name = mode->name;
+  message.mode = mode.number;
+  message.name = mode.name;
   publisher.publish(message);
   last = mode;
+}
+
+dashboard::ModeAnswer ModeTopics::unknown()
+{
+  return { kestrel_rtde_msgs::RobotMode::UNKNOWN, "UNKNOWN" };
 }
 }  // namespace kestrel_driver

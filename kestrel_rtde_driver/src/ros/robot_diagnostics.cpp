@@ -171,7 +171,7 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
     status.summary(DiagnosticStatus::WARN,
                    std::string("A position controller runs, but ") + kestrel_controllers::describe(now.stop_cause));
   }
-  else if (calibration.result == CalibrationStatus::Result::MISMATCH)
+  else if (calibration.match == CalibrationMatch::DIFFERS)
   {
     status.summary(DiagnosticStatus::WARN, "The robot's calibration checksum " + calibration.robot +
                                                " differs from the description's " + calibration.expected);
@@ -193,18 +193,18 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
   status.add("Why not", program_running ? "" : kestrel_controllers::describe(now.stop_cause));
   status.add("Position controller running", yesNo(now.position_control));
   status.add("In motion", yesNo(now.in_motion && now.sampleCurrent()));
-  switch (calibration.result)
+  switch (calibration.match)
   {
-    case CalibrationStatus::Result::NOT_GIVEN:
+    case CalibrationMatch::NOT_GIVEN:
       status.add("Calibration checksum", "none given: the description may not match the robot");
       break;
-    case CalibrationStatus::Result::NOT_CHECKED:
-      status.add("Calibration checksum", calibration.expected + " given, the robot's not known");
+    case CalibrationMatch::NOT_CHECKED:
+      status.add("Calibration checksum", calibration.expected + " given, the robot's not read yet");
       break;
-    case CalibrationStatus::Result::MATCH:
+    case CalibrationMatch::MATCHES:
       status.add("Calibration checksum", calibration.robot + ", as given");
       break;
-    case CalibrationStatus::Result::MISMATCH:
+    case CalibrationMatch::DIFFERS:
       status.add("Calibration checksum", calibration.robot + ", not the given " + calibration.expected);
       break;
   }

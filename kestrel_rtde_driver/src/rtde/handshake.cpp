@@ -159,6 +159,21 @@ ControllerVersion controllerVersion(Exchange& exchange)
            comm::readBigEndian<uint32_t>(&reply[8]), comm::readBigEndian<uint32_t>(&reply[12]) };
 }
 
+/// The checksum of the calibration reply: after the values, 1 to MAX_CALIBRATION_CHECKSUM printable characters.
+std::string calibrationChecksum(Exchange& exchange)
+{
+  const std::string what = "the calibration request";
+  const std::vector<uint8_t> reply = exchange.request(PacketType::CALIBRATION, {}, what);
+  const size_t values = CALIBRATION_VALUES * sizeof(double);
+  const bool printable = std::all_of(reply.begin() + std::min(values, reply.size()), reply.end(),
+                                     [](const uint8_t c) { return c > ' ' && c < 0x7f; });
+  if (reply.size() <= values || reply.size() > values + MAX_CALIBRATION_CHECKSUM || !printable)
+  {
+    exchange.fail("sent a malformed answer to " + what);
+  }
+  return std::string(reply.begin() + values, reply.end());
+}
+
 std::string joined(const std::vector<std::string>& names)
 {
   std::string text;
@@ -259,6 +274,7 @@ SetupResult runHandshake(const comm::TcpSocket& socket, PacketBuffer& buffer, co
   SetupResult result;
   negotiateProtocol(exchange);
   result.controller_version = controllerVersion(exchange);
+  result.calibration_checksum = calibrationChecksum(exchange);
 
   std::vector<uint8_t> outputs(sizeof(double));
   comm::writeBigEndian(static_cast<double>(OUTPUT_FREQUENCY), outputs.data());

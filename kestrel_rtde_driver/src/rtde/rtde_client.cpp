@@ -36,6 +36,7 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , log_()
   , session_(connectFirst(robot_, recipes_, log_))
   , controller_version_(session_->controllerVersion())
+  , calibration_checksum_(session_->calibrationChecksum())
   , local_address_(session_->socket().localAddress())
   , robot_address_(session_->socket().peerAddress())
   , up_(true)
@@ -128,6 +129,12 @@ bool RtdeClient::robotUnreachable() const
   return unreachable_.load(std::memory_order_relaxed);
 }
 
+std::string RtdeClient::calibrationChecksum() const
+{
+  std::lock_guard<std::mutex> lock(calibration_mutex_);
+  return calibration_checksum_;
+}
+
 const ControllerVersion& RtdeClient::controllerVersion() const
 {
   return controller_version_;
@@ -198,6 +205,10 @@ bool RtdeClient::reconnect(const unsigned attempt)
   {
     auto session = std::make_unique<RtdeSession>(robot_, recipes_, log_);
     writer_.attach(*session);
+    {
+      std::lock_guard<std::mutex> lock(calibration_mutex_);
+      calibration_checksum_ = session->calibrationChecksum();
+    }
     session_ = std::move(session);
     last_sample_ = Clock::now();
     unreachable_.store(false, std::memory_order_relaxed);

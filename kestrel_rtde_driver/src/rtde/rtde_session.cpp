@@ -127,6 +127,11 @@ const ControllerVersion& RtdeSession::controllerVersion() const
   return setup_.controller_version;
 }
 
+const std::string& RtdeSession::calibrationChecksum() const
+{
+  return setup_.calibration_checksum;
+}
+
 const comm::TcpSocket& RtdeSession::socket() const
 {
   return socket_;

@@ -64,11 +64,31 @@ class SilentDashboard:
             except OSError:
                 return
             self.connections.append(connection)
+            threading.Thread(target=self.serve, args=(connection,), daemon=True).start()
+
+    def serve(self, connection):
+        """Handles one connection: here, never a word."""
 
     def close(self):
         self.server.close()
         for connection in self.connections:
             connection.close()
+
+
+class ChattyDashboard(SilentDashboard):
+    """A dashboard port that answers as the robot does, then sends one line too many a little later."""
+
+    ANSWERS = {'stop': 'ok stopping', 'robotmode': 'ok 7 RUNNING', 'safetymode': 'ok 1 NORMAL'}
+
+    def serve(self, connection):
+        try:
+            for line in connection.makefile('r'):
+                line = line.rstrip('\n')
+                connection.sendall((self.ANSWERS.get(line, 'unknown command: ' + line) + '\n').encode())
+                time.sleep(0.05)
+                connection.sendall(('ok stale:%s\n' % line).encode())
+        except OSError:
+            pass
 
 
 class DashboardClientTest(RosTestCase):
@@ -174,6 +194,96 @@ class DashboardClientTest(RosTestCase):
                 self.assertIn('0.5 s', text, 'a message that names the time-out')
                 self.assertLess(took, 2.0, 'one time-out of 0.5 s and the call overhead')
         self.assertTrue(self.silent_client.running(), self.silent_client.output())
+
+    def test_many_concurrent_calls_each_end_within_their_time_out(self):
+        calls = [('power_on', 'Trigger'), ('get_robot_mode', 'GetRobotMode'), ('raw_request', 'RawRequest'),
+                 ('load_program', 'Load')] * 6
+        for name, type_name in calls[:4]:
+            service(name, type_name, SILENT_CLIENT)  # waits until advertised
+        results = []
+
+        def call(name, type_name):
+            proxy = service(name, type_name, SILENT_CLIENT)
+            started = time.monotonic()
+            answer = proxy('x') if name in ('raw_request', 'load_program') else proxy()
+            results.append((name, answer, time.monotonic() - started))
+
+        threads = [threading.Thread(target=call, args=c) for c in calls]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(10)
+        self.assertEqual(len(results), len(calls))
+        for name, answer, took in results:
+            with self.subTest(name):
+                self.assertFalse(answer.success)
+                # 0.5 s of time-out and the call's overhead on a loaded machine; queued behind each other, the
+                # calls would take several time-outs.
+                self.assertLess(took, 1.5, answer)
+
+    def test_raw_requests_the_robot_cannot_take_are_refused_unsent_and_logged_short(self):
+        raw = service('raw_request', 'RawRequest')
+        cases = [('x' * (10 << 20), 'refused: the request is 10485760 bytes long, more than the 4096 of a dashboard '
+                                    'line'),
+                 ('program_running\0stop', 'refused: the request holds the control character "\\x00" at byte 15'),
+                 ('stop\x1b', 'refused: the request holds the control character "\\x1b" at byte 4')]
+        for query, answer in cases:
+            with self.subTest(query=query[:20]):
+                got = raw(query)
+                self.assertEqual((got.success, got.answer), (False, answer))
+        output = self.client.output()
+        self.assertIn('"program_running\\x00stop" -> refused', output)
+        self.assertIn('..." (10485760 bytes) -> refused', output)
+        self.assertLess(len(output), 1 << 20, 'no request is logged whole')
+        record = session.Dashboard(self.robot)
+        try:
+            self.assertNotIn('xxxx', record('scripts'))
+        finally:
+            record.close()
+
+    def test_an_answer_to_another_request_never_passes_for_the_answer(self):
+        address = free_robot_address((self.robot, self.silent_robot))
+        chatty = ChattyDashboard(address)
+        self.addCleanup(chatty.close)
+        node = '/chatty_dashboard_client'
+        self.start('chatty_client', ['rosrun', 'kestrel_rtde_driver', 'kestrel_dashboard_client',
+                                     '__name:=' + node[1:], '_robot_ip:=' + address, '_mode_poll_period:=0.03'])
+        stop = service('stop', 'Trigger', node)
+        answers = [stop() for _ in range(30)]
+        for answer in answers:
+            if answer.success:
+                self.assertEqual(answer.message, 'ok stopping')
+            else:
+                self.assertIn('unexpected answer from the robot to "stop"', answer.message)
+        self.assertTrue(any(a.success for a in answers))
+
+    def test_modes_say_unknown_while_the_dashboard_is_gone_and_come_back_with_it(self):
+        from kestrel_rtde_msgs.msg import RobotMode, SafetyMode
+        address = free_robot_address((self.robot, self.silent_robot))
+        robot_argv = ['rosrun', 'kestrel_robot_sim', 'kestrel_robot_sim', '--address', address]
+        robot = self.start('vanishing_robot', robot_argv)
+        session.Dashboard.when_up(address).close()
+        node = '/vanishing_dashboard_client'
+        self.start('vanishing_client', ['rosrun', 'kestrel_rtde_driver', 'kestrel_dashboard_client',
+                                        '__name:=' + node[1:], '_robot_ip:=' + address, '_timeout:=0.5'])
+        robot_mode = LatestMessage(node + '/robot_mode', RobotMode)
+        safety_mode = LatestMessage(node + '/safety_mode', SafetyMode)
+        robot_mode.wait_for('RUNNING')
+        safety_mode.wait_for('NORMAL')
+
+        robot.stop()
+        gone = time.monotonic()
+        robot_mode.wait_for('UNKNOWN', 5)
+        safety_mode.wait_for('UNKNOWN', 5)
+        # Twice the time-out, and the margin of a loaded machine.
+        self.assertLess(time.monotonic() - gone, 2 * 0.5 + 0.5)
+        late = LatestMessage(node + '/robot_mode', RobotMode)
+        self.assertEqual(late.wait_for('UNKNOWN').mode, RobotMode.UNKNOWN)
+        self.assertEqual(safety_mode.message.mode, SafetyMode.UNKNOWN)
+
+        self.start('vanishing_robot_again', robot_argv)
+        robot_mode.wait_for('RUNNING', 30)
+        safety_mode.wait_for('NORMAL', 30)
 
     def test_a_bad_parameter_ends_the_node_naming_it(self):
         cases = [('_timeout:=0', 'Parameter /bad_client/timeout must lie within 0.001 and 60 s, not 0'),

@@ -39,7 +39,7 @@ def packet(kind, payload=b''):
 
 class FakeRobot:
     """answers: field name to the type name answered for it. reply_delay: seconds before each handshake reply.
-    stall_after: the request type ('V', 'v', 'O', 'I', 'S') after which the robot answers nothing any more.
+    stall_after: the request type ('V', 'v', 'K', 'O', 'I', 'S') after which the robot answers nothing any more.
     stream: 'samples' (zeros, at 500 Hz), 'foreign_id' (samples of recipe id 9), 'trickle' (a sample's bytes one
     per 10 ms) or None (nothing)."""
 
@@ -128,6 +128,8 @@ class FakeRobot:
                 reply = b'\x01'
             elif kind == 'v':
                 reply = struct.pack('>IIII', 5, 9, 0, 0)
+            elif kind == 'K':
+                reply = struct.pack('>24d', *[0.0] * 24) + b'0000000000000000'
             elif kind in 'OI':
                 names = (payload[8:] if kind == 'O' else payload).decode().split(',')
                 types = [self.answers.get(name, TYPES.get(name, 'NOT_FOUND')) for name in names]

@@ -111,7 +111,7 @@ class ServiceFloodTest(faults.BringupTestCase):
                 errors.append(repr(error))
 
     def publish_scripts(self, outcomes):
-        """Each script once the one before it has reached the robot (the topic queues one message)."""
+        """Each script once the one before it has reached the robot, so that each delivery is counted on its own."""
         import rospy
         from std_msgs.msg import String
         publisher = rospy.Publisher(NODE + '/script_command', String, queue_size=SCRIPTS)

@@ -190,6 +190,16 @@ DriverStatistics FakeDriver::getStatistics() const
   return script_.statistics;
 }
 
+CalibrationMatch FakeDriver::getCalibrationMatch() const
+{
+  return script_.calibration_match;
+}
+
+std::string FakeDriver::getRobotCalibrationChecksum() const
+{
+  return script_.robot_calibration_checksum;
+}
+
 DriverFactory fakeDriverFactory(DriverScript& script)
 {
   return [&script](DriverSettings settings) -> std::unique_ptr<RobotDriver> {

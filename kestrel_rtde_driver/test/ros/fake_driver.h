@@ -33,6 +33,9 @@ struct DriverScript
   bool robot_unreachable = false;
   /// What getStatistics reports; set before the node starts, since its diagnostics read it on their own thread.
   DriverStatistics statistics;
+  /// What getCalibrationMatch and getRobotCalibrationChecksum report.
+  CalibrationMatch calibration_match = CalibrationMatch::NOT_GIVEN;
+  std::string robot_calibration_checksum = "0123456789abcdef";
 
   /// The settings that the factory received last (the tool settings null when none).
   DriverSettings settings;
@@ -68,6 +71,8 @@ public:
   ProgramStop getProgramStop() const override;
   bool isRobotUnreachable() const override;
   DriverStatistics getStatistics() const override;
+  CalibrationMatch getCalibrationMatch() const override;
+  std::string getRobotCalibrationChecksum() const override;
 
 private:
   /// A writer that records every operation instead of sending it.

@@ -394,6 +394,31 @@ TEST_F(RobotTest, ScriptTextReachesTheRobotEndingInOneNewline)
   }
 }
 
+TEST_F(RobotTest, BurstOfScriptsReachesTheRobotWholeAndInOrder)
+{
+  const int burst = 150;
+  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(PRIVATE_NS + "/script_command", burst);
+  ASSERT_TRUE(cycleUntil([&] { return script.getNumSubscribers() > 0; }, 2500));
+  const auto text = [](int i) { return "textmsg(\"burst " + std::to_string(i) + "\")"; };
+  for (int i = 0; i < burst; ++i)
+  {
+    std_msgs::String message;
+    message.data = text(i);
+    script.publish(message);
+  }
+  std::string record;
+  EXPECT_TRUE(cycleUntil([&] {
+    record = robot_->dashboard("scripts");
+    return record.find("burst " + std::to_string(burst - 1) + "\\\"") != std::string::npos;
+  }, 15000));
+  std::size_t at = 0;
+  for (int i = 0; i < burst; ++i)
+  {
+    at = record.find("burst " + std::to_string(i) + "\\\"", at);
+    ASSERT_NE(at, std::string::npos) << "script " << i << " missing or out of order";
+  }
+}
+
 int main(int argc, char** argv)
 {
   ::testing::InitGoogleTest(&argc, argv);

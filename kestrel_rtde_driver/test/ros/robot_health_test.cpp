@@ -200,7 +200,7 @@ TEST(RobotHealth, DiagnosticsLevelsSayWhereToLook)
       DiagnosticStatus::OK, "The control program does not run: control was handed back to the robot" },
     { "calibration differs", robot,
       [](HealthWindow& w) {
-        w.calibration.result = kestrel_driver::CalibrationStatus::Result::MISMATCH;
+        w.calibration.match = kestrel_driver::CalibrationMatch::DIFFERS;
         w.calibration.expected = "calib_1";
         w.calibration.robot = "calib_2";
       },

@@ -29,6 +29,10 @@ struct ProgramStateAnswer
 std::optional<ModeAnswer> parseMode(const DashboardReply& reply);
 /// The state of an answer "ok STATE [PROGRAM]"; empty for any other reply. Not real-time safe: allocates.
 std::optional<ProgramStateAnswer> parseProgramState(const DashboardReply& reply);
+/// Whether `answer` is one of the answers that the robot gives to `request` (docs/robot-protocol.md): its own
+/// answers for the commands that the client's services send, "unknown command: ..." naming the request for those,
+/// and any line for other requests. Not real-time safe: allocates.
+bool answers(const std::string& request, const std::string& answer);
 }  // namespace dashboard
 }  // namespace kestrel_driver
 

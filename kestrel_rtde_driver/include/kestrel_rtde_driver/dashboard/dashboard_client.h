@@ -25,6 +25,8 @@ class DashboardClient
 public:
   /// The most requests that may wait at once; more are refused.
   static constexpr size_t kMaxWaiting = 64;
+  /// The longest request line that the robot takes, without its line end.
+  static constexpr size_t kMaxRequestLength = 4096;
 
   /// Starts the worker; it connects with the first request. Not real-time safe.
   DashboardClient(const comm::SocketAddress& address, std::chrono::milliseconds timeout);
@@ -33,8 +35,9 @@ public:
   DashboardClient(const DashboardClient&) = delete;
   DashboardClient& operator=(const DashboardClient&) = delete;
 
-  /// Sends one command line and returns its answer. A line that holds a line break, or an empty one, is refused
-  /// unsent: the robot would read it as more than one command. Not real-time safe: waits for the robot.
+  /// Sends one command line and returns its answer. An empty line, one longer than kMaxRequestLength and one that
+  /// holds a control character (a line break would make it two commands) is refused unsent. Not real-time safe:
+  /// waits for the robot.
   DashboardReply request(const std::string& line);
 
 private:

@@ -24,8 +24,10 @@ public:
   /// RecipeMismatch, comm::WaitInterrupted) saying what failed. settings.handle_program_state is called from a
   /// library thread and never after the destructor has returned. The robot's answer to the output recipe must
   /// declare each of settings.required_outputs with its type, at start and on every reconnection. When the robot
-  /// comes back after a lost connection while the control program ran, the driver sends the program again. Not
-  /// real-time safe: reads files, connects and waits for the robot.
+  /// comes back after a lost connection while the control program ran, the driver sends the program again. The
+  /// robot's calibration checksum is read and compared with settings.calibration_checksum at start and on every
+  /// reconnection (CalibrationCheck logs the outcome); a mismatch stops nothing. Not real-time safe: reads files,
+  /// connects and waits for the robot.
   explicit KestrelDriver(DriverSettings settings);
   /// The same from the library boundary's argument list. Not real-time safe, as above.
   KestrelDriver(const std::string& robot_ip, const std::string& script_file, const std::string& output_recipe_file,
@@ -53,6 +55,8 @@ public:
   ProgramStop getProgramStop() const override;
   bool isRobotUnreachable() const override;
   DriverStatistics getStatistics() const override;
+  CalibrationMatch getCalibrationMatch() const override;
+  std::string getRobotCalibrationChecksum() const override;
 
 private:
   class Impl;

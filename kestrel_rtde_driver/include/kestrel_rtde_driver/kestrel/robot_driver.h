@@ -2,6 +2,7 @@
 #define KESTREL_RTDE_DRIVER_KESTREL_ROBOT_DRIVER_H
 
 #include <kestrel_rtde_driver/kestrel/driver_statistics.h>
+#include <kestrel_rtde_driver/kestrel/calibration_check.h>
 #include <kestrel_rtde_driver/kestrel/program_stop.h>
 #include <kestrel_rtde_driver/rtde/data_package.h>
 #include <kestrel_rtde_driver/rtde/rtde_writer.h>
@@ -56,6 +57,11 @@ public:
   virtual bool isRobotUnreachable() const = 0;
   /// The connections' counts and state, for diagnostics. Real-time safe.
   virtual DriverStatistics getStatistics() const = 0;
+  /// How the robot's calibration checksum compared with the expected one ("kinematics/hash") when it was last
+  /// read: at start, then on each reconnection. Real-time safe.
+  virtual CalibrationMatch getCalibrationMatch() const = 0;
+  /// The calibration checksum that the robot reported when it was last read. Not real-time safe.
+  virtual std::string getRobotCalibrationChecksum() const = 0;
 };
 }  // namespace kestrel_driver
 

@@ -1,26 +1,18 @@
 #ifndef KESTREL_RTDE_DRIVER_ROS_CALIBRATION_STATUS_H
 #define KESTREL_RTDE_DRIVER_ROS_CALIBRATION_STATUS_H
 
+#include <kestrel_rtde_driver/kestrel/calibration_check.h>
+
 #include <string>
 
 namespace kestrel_driver
 {
-/// What the node knows of the robot's calibration checksum against the one that the description was made for.
+/// The robot's calibration checksum against the one that the description was made for, for the diagnostics.
 struct CalibrationStatus
 {
-  enum class Result
-  {
-    NOT_GIVEN,    ///< no checksum given ("kinematics/hash" empty): the description may not match the robot
-    NOT_CHECKED,  ///< a checksum is given, the robot's is not known
-    MATCH,        ///< the robot's checksum is the given one
-    MISMATCH,     ///< the robot's checksum differs: the description does not match the robot
-  };
-
-  Result result = Result::NOT_GIVEN;
-  /// The checksum given to the node.
-  std::string expected;
-  /// The robot's checksum, where known.
-  std::string robot;
+  CalibrationMatch match = CalibrationMatch::NOT_CHECKED;  ///< how they compared at the last reading
+  std::string expected;                                    ///< the checksum given ("kinematics/hash")
+  std::string robot;                                       ///< the robot's, as last read
 };
 }  // namespace kestrel_driver
 

@@ -10,6 +10,7 @@
 #include <kestrel_rtde_driver/ros/realtime_scheduling.h>
 #include <kestrel_rtde_driver/ros/robot_sample.h>
 #include <kestrel_rtde_driver/ros/sample_fields.h>
+#include <kestrel_rtde_driver/ros/script_queue.h>
 #include <kestrel_rtde_driver/ros/speed_scaling_ramp.h>
 #include <kestrel_rtde_driver/ros/stop_cause_tracker.h>
 #include <kestrel_rtde_driver/types.h>
@@ -150,7 +151,7 @@ protected:
   bool setSpeedSlider(kestrel_rtde_msgs::SetSpeedSliderRequest& req, kestrel_rtde_msgs::SetSpeedSliderResponse& res);
   /// "set_io": sets a digital or an analog output. Not real-time safe: waits for the robot.
   bool setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse& res);
-  /// "script_command": sends the text to the robot, ending in a newline. Not real-time safe: waits for the robot.
+  /// "script_command": queues the text for the robot, to which it goes ending in a newline. Not real-time safe.
   void commandCallback(const std_msgs::StringConstPtr& msg);
 
   /// The connection to the robot.
@@ -229,7 +230,9 @@ protected:
   ros::ServiceServer set_speed_slider_srv_;
   /// Serves "set_io" with setIO.
   ros::ServiceServer set_io_srv_;
-  /// Hands "script_command" to commandCallback.
+  /// Sends the scripts of "script_command" in order, one after another.
+  std::unique_ptr<ScriptQueue> scripts_;
+  /// Hands "script_command" to commandCallback, which queues it for scripts_.
   ros::Subscriber command_sub_;
   /// The robot's runtime state, a RUNTIME_STATE value.
   uint32_t runtime_state_;

@@ -2,7 +2,6 @@
 #define KESTREL_RTDE_DRIVER_ROS_HEALTH_REPORTER_H
 
 #include <kestrel_rtde_driver/kestrel/robot_driver.h>
-#include <kestrel_rtde_driver/ros/calibration_status.h>
 #include <kestrel_rtde_driver/ros/health_counters.h>
 #include <kestrel_rtde_driver/ros/health_window.h>
 #include <kestrel_rtde_driver/ros/realtime_scheduling.h>
@@ -27,7 +26,7 @@ struct HealthSettings
   std::string robot_ip;            ///< the robot's address, the diagnostics' hardware id
   std::string tf_prefix;           ///< put after each diagnostic status name, in brackets, when not empty
   uint32_t control_frequency = 0;  ///< the robot's sample rate, Hz
-  CalibrationStatus calibration;    ///< the robot's calibration against the description's
+  std::string calibration_checksum; ///< the one the description was made for ("kinematics/hash")
 };
 
 /// Publishes the robot's health from a thread of its own, never the control loop's: "robot_status"
@@ -48,8 +47,6 @@ public:
 
   /// How the loop's thread is scheduled, for the control loop's status. Not real-time safe: locks.
   void setRealtimeScheduling(const RealtimeScheduling& scheduling);
-  /// The robot's calibration checksum against the given one, for the robot's status. Not real-time safe: locks.
-  void setCalibration(const CalibrationStatus& calibration);
 
 private:
   /// The thread: the robot status every tick when it changed, the diagnostics every second.
@@ -71,11 +68,12 @@ private:
   /// The span that the diagnostics' tasks report on; the thread's own but for what mutex_ guards.
   HealthWindow window_;
 
-  /// Guards the scheduling and calibration that other threads set, and stop_.
+  /// The checksum that the description was made for.
+  const std::string calibration_checksum_;
+  /// Guards the scheduling that another thread sets, and stop_.
   std::mutex mutex_;
   std::condition_variable wake_;
   RealtimeScheduling scheduling_;
-  CalibrationStatus calibration_;
   bool stop_ = false;
   std::thread thread_;
 };

@@ -15,7 +15,9 @@
 namespace kestrel_driver
 {
 /// The latched topics robot_mode and safety_mode: a thread of its own asks the dashboard for both modes every
-/// period (and at once on refresh()) and publishes each when it changed.
+/// period (and at once on refresh()) and publishes each when it changed. When the dashboard does not give a mode
+/// (out of reach, no answer in time, an answer that is no mode), both are published as UNKNOWN (-1) at once, within
+/// about one time-out of the client from the moment the dashboard went away.
 class ModeTopics
 {
 public:
@@ -31,9 +33,15 @@ public:
 
 private:
   void run();
-  /// Asks for one mode; publishes it on publisher when it differs from last. M is the message type.
+  /// Asks for one mode and publishes it; whether the dashboard gave it. M is the message type.
   template <class M>
-  void poll(const char* command, std::optional<dashboard::ModeAnswer>& last, ros::Publisher& publisher);
+  bool poll(const char* command, std::optional<dashboard::ModeAnswer>& last, ros::Publisher& publisher);
+  /// Publishes `mode` on publisher when it differs from last.
+  template <class M>
+  static void publish(const dashboard::ModeAnswer& mode, std::optional<dashboard::ModeAnswer>& last,
+                      ros::Publisher& publisher);
+  /// The mode published when it is not known.
+  static dashboard::ModeAnswer unknown();
 
   dashboard::DashboardClient& client_;
   const std::chrono::milliseconds period_;

@@ -29,6 +29,11 @@ struct ControllerVersion
   uint32_t build;
 };
 
+/// Values of the robot's calibration reply before its checksum: d, a, alpha, theta offset of each joint.
+constexpr size_t CALIBRATION_VALUES = 24;
+/// The longest calibration checksum taken from the robot.
+constexpr size_t MAX_CALIBRATION_CHECKSUM = 64;
+
 /// The field names that the driver asks for, and the output fields that its user relies on.
 struct Recipes
 {
@@ -41,13 +46,14 @@ struct Recipes
 struct SetupResult
 {
   ControllerVersion controller_version;
+  std::string calibration_checksum;  ///< the checksum of the robot's own kinematics
   uint8_t output_recipe_id;
   std::vector<FieldType> output_types;
   uint8_t input_recipe_id;
   std::vector<FieldType> input_types;
 };
 
-/// Runs protocol version, controller version, output set-up, input set-up and start on a fresh connection.
+/// Runs protocol version, controller version, calibration, output set-up, input set-up and start on a fresh connection.
 /// Throws VersionMismatch when protocol 2 is refused, RecipeMismatch when a required output field is missing or
 /// answered with another type (before the stream starts), comm::WaitInterrupted when waits are interrupted,
 /// KestrelException naming the robot and what failed

@@ -13,6 +13,7 @@ enum class PacketType : uint8_t
 {
   PROTOCOL_VERSION = 'V',
   CONTROLLER_VERSION = 'v',
+  CALIBRATION = 'K',
   SETUP_OUTPUTS = 'O',
   SETUP_INPUTS = 'I',
   START = 'S',

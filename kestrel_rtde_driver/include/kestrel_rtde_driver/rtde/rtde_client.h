@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace kestrel_driver
@@ -62,6 +63,9 @@ public:
   /// True from a failed attempt to reconnect a lost connection until a session is up again. Real-time safe.
   bool robotUnreachable() const;
 
+  /// The calibration checksum that the robot reported on the newest session: in a restored handler, the one of
+  /// the session just made. Not real-time safe.
+  std::string calibrationChecksum() const;
   /// The controller version of the first connection. Real-time safe.
   const ControllerVersion& controllerVersion() const;
   /// The driver's and the robot's address on the first connection. Real-time safe.
@@ -88,6 +92,9 @@ private:
   DeferredLog log_;
   std::unique_ptr<RtdeSession> session_;
   ControllerVersion controller_version_;
+  /// Guards calibration_checksum_, which the client's thread replaces on a reconnection.
+  mutable std::mutex calibration_mutex_;
+  std::string calibration_checksum_;
   comm::SocketAddress local_address_;
   comm::SocketAddress robot_address_;
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kestrel_driver
@@ -55,6 +56,7 @@ public:
 
   /// What the robot reported, and the connection. Real-time safe.
   const ControllerVersion& controllerVersion() const;
+  const std::string& calibrationChecksum() const;
   const comm::TcpSocket& socket() const;
 
 private:
