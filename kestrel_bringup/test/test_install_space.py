@@ -100,6 +100,8 @@ class InstallSpaceTest(RosTestCase):
                  'share/kestrel_rtde_driver/rviz/kestrel_arm.rviz',
                  'share/kestrel_bringup/launch/sim_bringup.launch',
                  'share/kestrel_bringup/launch/sim_cell.launch',
+                 'share/kestrel_bringup/config/sim_cell.yaml',
+                 'share/kestrel_bringup/rviz/kestrel_cell.rviz',
                  'lib/python3/dist-packages/kestrel_rtde_driver/session.py',
                  'share/kestrel_controllers/controller_plugins.xml',
                  'lib/libkestrel_hardware_interface.so',
@@ -111,7 +113,6 @@ class InstallSpaceTest(RosTestCase):
                     'lib/kestrel_rtde_driver/kestrel_hardware_interface',
                     'lib/kestrel_rtde_driver/kestrel_dashboard_client',
                     'lib/kestrel_robot_sim/kestrel_robot_sim',
-                    'lib/kestrel_robot_sim/cell_frames',
                     'lib/kestrel_bringup/demo_session']
         for path in files + programs:
             with self.subTest(path):

@@ -33,8 +33,8 @@ class CellTest(unittest.TestCase):
             f.write(text)
         return path
 
-    def run_generator(self, path):
-        return subprocess.run([sys.executable, CELL_URDF, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    def run_generator(self, path, *options):
+        return subprocess.run([sys.executable, CELL_URDF, path] + list(options), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               universal_newlines=True, timeout=30, env=dict(os.environ, PYTHONPATH=os.path.join(
                                   PKG, 'python') + os.pathsep + os.environ.get('PYTHONPATH', '')))
 
@@ -81,6 +81,15 @@ class CellTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 2, done.stdout)
                 self.assertEqual(done.stdout, '')
                 self.assertIn(error, done.stderr)
+
+    def test_the_checksum_of_an_arm_by_its_prefix(self):
+        path = self.write('cell:\n  arms:\n    - {prefix: a_, kinematics: right.yaml}\n    - {prefix: b_}\n')
+        # Without a newline: the bring-up takes the output as the node's kinematics/hash.
+        self.assertEqual(self.run_generator(path, '--hash', 'a_').stdout, CALIBRATED.checksum)
+        self.assertEqual(self.run_generator(path, '--hash', 'b_').stdout, '')
+        done = self.run_generator(path, '--hash', 'c_')
+        self.assertEqual((done.returncode, done.stdout), (2, ''))
+        self.assertIn("no arm with prefix 'c_' (it has 'a_', 'b_')", done.stderr)
 
     def test_kinematics_files_resolve_relative_to_the_cell_file_or_by_package(self):
         _, arms = cell.load(self.write('cell:\n  arms:\n    - {prefix: a_, kinematics: right.yaml}\n'

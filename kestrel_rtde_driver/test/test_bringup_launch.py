@@ -89,6 +89,26 @@ class BringupLaunchTest(unittest.TestCase):
                                     'cell_description:=/robot_description', 'ns:=left', 'tf_prefix:=left_')
                 self.assertIn('robot_description:=/robot_description', command)
 
+    def test_an_arm_of_a_cell_file_takes_its_checksum_from_the_cell_file(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(subprocess.run, ['rm', '-rf', folder])
+        with open(os.path.join(folder, 'left.yaml'), 'w') as f:
+            f.write(CALIBRATION)
+        cell = os.path.join(folder, 'cell.yaml')
+        with open(cell, 'w') as f:
+            f.write('cell:\n  arms:\n    - {prefix: left_, kinematics: left.yaml}\n    - {prefix: right_}\n')
+        for arm, checksum in (('left', '0042'), ('right', '')):
+            with self.subTest(arm):
+                args = ['cell_file:=' + cell, 'ns:=' + arm, 'tf_prefix:=%s_' % arm]
+                got = params(*args)
+                # A string, as the node reads it, not the number that "0042" would be taken for.
+                self.assertEqual(got['/%s%skinematics/hash' % (arm, NODE)], checksum)
+                self.assertNotIn('/%s%skinematics/d' % (arm, NODE), got)
+                self.assertNotIn('/%s/robot_description' % arm, got)
+                command = roslaunch('--args', '/%s/robot_state_publisher' % arm, 'kestrel_rtde_driver',
+                                    'kestrel_bringup.launch', *args)
+                self.assertIn('robot_description:=/robot_description', command)
+
     def test_tool_settings_stay_off_the_node_without_tool_communication(self):
         self.assertEqual([name for name in node_params('tool_voltage:=24') if name.startswith('tool_')], [])
 

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """sim_cell.launch end to end: two simulated arms on one ROS graph, in the namespaces left and right with the frame
-prefixes left_ and right_, placed in world. Each arm's topics, services and frames are its own."""
+prefixes left_ and right_, placed in world by the cell file, whose one description both share. Each arm's topics,
+services and frames are its own."""
 import math
+import os
 import time
 import unittest
+import xml.etree.ElementTree as ET
 
 import yaml
 
@@ -12,9 +15,23 @@ from kestrel_rtde_driver.ros_test_case import RosTestCase, free_robot_address, j
 from kestrel_rtde_driver.session import JOINTS, NODE
 
 ARMS = ('left', 'right')
-SPACING = 1.2  # m between the bases, sim_cell.launch's default
 TRAJECTORY_CONTROLLER = 'scaled_pos_joint_traj_controller'
 FRAMES = ['base_link', 'base', 'link_1', 'link_2', 'link_3', 'link_4', 'link_5', 'link_6', 'flange', 'tool0', 'tool0_controller']
+# Where sim_cell.launch's cell file puts each arm's base_link in world.
+CELL_FILE = os.path.join(session.package_dir('kestrel_bringup'), 'config', 'sim_cell.yaml')
+
+
+def placements():
+    with open(CELL_FILE) as f:
+        return {arm['prefix']: arm.get('xyz', [0, 0, 0]) for arm in yaml.safe_load(f)['cell']['arms']}
+
+
+def apart(a, b):
+    """Distance (m) and angle (rad) between two transforms of the same frames."""
+    t1, t2 = a.transform.translation, b.transform.translation
+    q1, q2 = a.transform.rotation, b.transform.rotation
+    dot = min(1.0, abs(q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w))
+    return math.dist((t1.x, t1.y, t1.z), (t2.x, t2.y, t2.z)), 2 * math.acos(dot)
 
 
 class CellTest(RosTestCase):
@@ -65,14 +82,32 @@ class CellTest(RosTestCase):
             self.assertEqual(frames[arm + '_base']['parent'], arm + '_base_link')
             self.assertEqual(frames[arm + '_tool0_controller']['parent'], arm + '_base')
             self.assertEqual(frames[arm + '_link_1']['parent'], arm + '_base_link')
-            # The robot's pose of its tool and the description's agree within each arm.
-            measured = self.tf.lookup_transform(arm + '_base', arm + '_tool0_controller', rospy.Time(0))
-            described = self.tf.lookup_transform(arm + '_base', arm + '_tool0', rospy.Time(0))
-            for axis in 'xyz':
-                self.assertAlmostEqual(getattr(measured.transform.translation, axis),
-                                       getattr(described.transform.translation, axis), places=3)
-        between = self.tf.lookup_transform('left_base', 'right_base', rospy.Time(0)).transform.translation
-        self.assertAlmostEqual(math.hypot(between.x, between.y), SPACING, places=6)
+        for prefix, xyz in placements().items():
+            with self.subTest(prefix=prefix):
+                placed = self.tf.lookup_transform('world', prefix + 'base_link', rospy.Time(0)).transform.translation
+                self.assertEqual([round(v, 9) for v in (placed.x, placed.y, placed.z)], xyz)
+                # The robot's pose of its tool and the cell's description agree in world, through each arm's
+                # joints: the description's joints move with that arm's joint_states, not the other arm's.
+                measured = self.tf.lookup_transform('world', prefix + 'tool0_controller', rospy.Time(0))
+                described = self.tf.lookup_transform('world', prefix + 'tool0', rospy.Time(0))
+                distance, angle = apart(measured, described)
+                self.assertLess(distance, 1e-3)
+                self.assertLess(angle, 1e-3)
+
+    def test_one_description_of_the_cell_holds_every_arm_and_each_arm_reads_it(self):
+        import rospy
+        robot = ET.fromstring(rospy.get_param('/robot_description'))
+        links = {e.get('name') for e in robot if e.tag == 'link'}
+        joints = {e.get('name') for e in robot if e.tag == 'joint' and e.get('type') == 'revolute'}
+        self.assertEqual(links, {'world'} | {arm + '_' + f for arm in ARMS for f in FRAMES if f != 'tool0_controller'})
+        self.assertEqual(joints, {arm + '_' + joint for arm in ARMS for joint in JOINTS})
+        params = rospy.get_param_names()
+        for arm in ARMS:
+            with self.subTest(arm):
+                # No description of the arm's own beside the cell's.
+                self.assertNotIn('/%s/robot_description' % arm, params)
+                # The nominal kinematics of the cell file: no checksum to compare.
+                self.assertEqual(rospy.get_param('/%s%s/kinematics/hash' % (arm, NODE)), '')
 
     def test_each_arm_reports_its_own_joints_and_its_wrench_in_its_own_frame(self):
         for arm in ARMS:
