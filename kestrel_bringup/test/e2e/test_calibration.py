@@ -169,6 +169,13 @@ class CalibrationTest(RosTestCase):
                          'the program to run in spite of the mismatch')
         self.assertEqual(len(lines()), 1)
         self.assertTrue(launch.running())
+        # The robot's diagnostics warn of it.
+        robot = session.wait_for(lambda: next((s for s in self.echo('/diagnostics')['status']
+                                               if s['name'] == 'kestrel_hardware_interface: Robot'), None), 30,
+                                 "the robot's diagnostics")
+        self.assertEqual((robot['level'], robot['message']),
+                         (1, "The robot's calibration checksum %s differs from the description's 00000000deadbeef"
+                          % robot_kin.checksum))
 
 
 if __name__ == '__main__':

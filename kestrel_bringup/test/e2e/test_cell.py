@@ -43,6 +43,7 @@ class CellTest(RosTestCase):
         right = free_robot_address(taken=[left])
         cls.launch = cls.start('sim_cell', ['roslaunch', 'kestrel_bringup', 'sim_cell.launch',
                                             'left_ip:=' + left, 'right_ip:=' + right])
+        cls.addresses = {'left': left, 'right': right}
         cls.dashboards = {'left': session.Dashboard.when_up(left),
                           'right': session.Dashboard.when_up(right)}
         cls.join_graph('cell_test')
@@ -151,6 +152,29 @@ class CellTest(RosTestCase):
                     self.assertTrue(self.call('/%s%s/set_speed_slider' % (arm, NODE), 'data: 1.0')['success'])
                     self.assertTrue(self.call('/%s%s/set_io' % (arm, NODE), '{fun: 1, pin: %d, state: 0.0}' % pin)
                                     ['success'])
+
+    def test_each_arms_health_is_its_own_and_aggregates_by_name(self):
+        import rospy
+        from diagnostic_msgs.msg import DiagnosticArray
+        names = set()
+        hardware = {}
+
+        def collect(msg):
+            for status in msg.status:
+                names.add(status.name)
+                hardware[status.name] = status.hardware_id
+        subscriber = rospy.Subscriber('/diagnostics', DiagnosticArray, collect)
+        try:
+            expected = {'%s%s: %s (%s_)' % (arm, NODE, concern, arm)
+                        for arm in ARMS for concern in ('Robot connection', 'Robot', 'Control loop', 'Command channel')}
+            session.wait_for(lambda: expected <= names, 30, 'the diagnostics of both arms')
+        finally:
+            subscriber.unregister()
+        for arm in ARMS:
+            with self.subTest(arm):
+                self.assertEqual(hardware['%s%s: Robot (%s_)' % (arm, NODE, arm)], self.addresses[arm])
+                status = self.echo('/%s/robot_status' % arm)
+                self.assertEqual((status['drives_powered']['val'], status['motion_possible']['val']), (1, 1))
 
 
 if __name__ == '__main__':

@@ -85,6 +85,8 @@ CommandChannel::CommandChannel(const comm::SocketAddress& listen_address, const 
   , connected_(false)
   , handed_back_(false)
   , disconnected_at_ns_(std::numeric_limits<int64_t>::min())
+  , commands_sent_(0)
+  , keepalives_sent_(0)
 {
   if (wake_fd_ < 0)
   {
@@ -139,6 +141,21 @@ ProgramStop CommandChannel::lastStop() const
   return last_stop_;
 }
 
+bool CommandChannel::connected() const
+{
+  return connected_;
+}
+
+uint64_t CommandChannel::commandsSent() const
+{
+  return commands_sent_.load(std::memory_order_relaxed);
+}
+
+uint64_t CommandChannel::keepalivesSent() const
+{
+  return keepalives_sent_.load(std::memory_order_relaxed);
+}
+
 void CommandChannel::handBack()
 {
   handed_back_ = true;
@@ -184,6 +201,15 @@ bool CommandChannel::send(const Frame& frame)
   }
   if (connection_.sendAll(bytes.data(), bytes.size(), FRAME_SEND_TIMEOUT) == bytes.size())
   {
+    // The mode is the frame's last word.
+    if (frame.back() == static_cast<int32_t>(FrameMode::IDLE))
+    {
+      keepalives_sent_.fetch_add(1, std::memory_order_relaxed);
+    }
+    else if (frame.back() != static_cast<int32_t>(FrameMode::END))
+    {
+      commands_sent_.fetch_add(1, std::memory_order_relaxed);
+    }
     return true;
   }
   // EPIPE: the robot had ended the stream before the frame failed, as a program that ends on the robot does; any

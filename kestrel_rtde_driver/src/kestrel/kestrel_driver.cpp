@@ -193,6 +193,17 @@ bool KestrelDriver::isRobotUnreachable() const
   return impl_->rtde_.robotUnreachable();
 }
 
+DriverStatistics KestrelDriver::getStatistics() const
+{
+  DriverStatistics statistics;
+  statistics.reconnections = impl_->rtde_.reconnections();
+  statistics.skipped_samples = impl_->rtde_.skippedSamples();
+  statistics.program_connected = impl_->command_.connected();
+  statistics.commands_sent = impl_->command_.commandsSent();
+  statistics.keepalives_sent = impl_->command_.keepalivesSent();
+  return statistics;
+}
+
 CalibrationMatch KestrelDriver::getCalibrationMatch() const
 {
   return impl_->calibration_.outcome();

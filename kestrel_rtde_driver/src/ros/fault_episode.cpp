@@ -4,13 +4,16 @@
 
 namespace kestrel_driver
 {
-FaultEpisode::FaultEpisode(const char* recovered, const char* unit) : recovered_(recovered), unit_(unit)
+FaultEpisode::FaultEpisode(const char* recovered, const char* unit, HealthCounters& health, const LoopFault fault)
+  : recovered_(recovered), unit_(unit), health_(health), fault_(fault)
 {
 }
 
 bool FaultEpisode::count()
 {
-  return cycles_++ == 0;
+  const bool first = cycles_++ == 0;
+  health_.faultCycle(fault_, first);
+  return first;
 }
 
 void FaultEpisode::end()
@@ -19,6 +22,7 @@ void FaultEpisode::end()
   {
     return;
   }
+  health_.faultEnded(fault_);
   ROS_INFO("%s after %llu %s", recovered_, static_cast<unsigned long long>(cycles_), unit_);
   cycles_ = 0;
 }

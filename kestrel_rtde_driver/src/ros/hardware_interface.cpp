@@ -70,11 +70,13 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , handed_back_(false)
   , last_sample_arrival_(std::chrono::steady_clock::now())
   , sample_usable_(false)
-  , missing_samples_("Samples from the robot are back", "cycles without one")
-  , unusable_samples_("Samples from the robot are usable again", "unusable ones")
-  , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead")
+  , missing_samples_("Samples from the robot are back", "cycles without one", health_, LoopFault::MISSING_SAMPLES)
+  , unusable_samples_("Samples from the robot are usable again", "unusable ones", health_,
+                      LoopFault::UNUSABLE_SAMPLES)
+  , unsendable_commands_("Joint commands fit a command frame again", "cycles that sent a keep-alive instead", health_,
+                         LoopFault::UNSENDABLE_COMMANDS)
   , unsendable_velocities_("Velocity commands are within the joint speed limit again",
-                           "cycles that sent a keep-alive instead")
+                           "cycles that sent a keep-alive instead", health_, LoopFault::UNSENDABLE_COMMANDS)
   , driver_factory_(std::move(driver_factory))
   , speed_scaling_ramp_(pausing_state_, speed_scaling_combined_, pausing_ramp_up_increment_)
   , callback_driver_(nullptr)
@@ -84,6 +86,8 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
 
 HardwareInterface::~HardwareInterface()
 {
+  // The reports read the driver.
+  health_reporter_.reset();
   // The driver's end reports the program's end from its own thread: that callback must not read kestrel_driver_
   // while reset writes it.
   callback_driver_ = nullptr;
@@ -98,13 +102,19 @@ bool HardwareInterface::init(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw
   joint_efforts_.fill(0.0);
 
   HardwareConfiguration config;
-  if (!readConfiguration(root_nh, robot_hw_nh, joint_positions_.size(), config) ||
-      !startDriver(config, robot_hw_nh))
+  if (!readConfiguration(root_nh, robot_hw_nh, joint_positions_.size(), config))
+  {
+    return false;
+  }
+  // The driver takes its settings whole; the health reports keep the checksum.
+  const std::string calibration_checksum = config.driver.calibration_checksum;
+  if (!startDriver(config, robot_hw_nh))
   {
     return false;
   }
   registerHandles(config);
   openEndpoints(root_nh, robot_hw_nh);
+  startHealthReports(config.tf_prefix, calibration_checksum, root_nh, robot_hw_nh);
   ROS_INFO_NAMED("hardware_interface", "Loaded kestrel_rtde_driver hardware_interface");
   return true;
 }
@@ -197,6 +207,19 @@ void HardwareInterface::openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle&
   deactivate_srv_ = robot_hw_nh.advertiseService("hand_back_control", &HardwareInterface::stopControl, this);
 }
 
+void HardwareInterface::startHealthReports(const std::string& tf_prefix, const std::string& calibration_checksum,
+                                           ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh)
+{
+  HealthSettings settings;
+  settings.robot_ip = robot_ip_;
+  settings.tf_prefix = tf_prefix;
+  settings.control_frequency = kestrel_driver_->getControlFrequency();
+  settings.calibration_checksum = calibration_checksum;
+  health_.setControlFrequency(settings.control_frequency);
+  health_reporter_.reset(new HealthReporter(health_, robot_status_, *kestrel_driver_, std::move(settings), root_nh,
+                                            robot_hw_nh));
+}
+
 template <typename T>
 void HardwareInterface::readData(const rtde_interface::DataPackage& data_pkg, const size_t field, T& data)
 {
@@ -241,6 +264,8 @@ void HardwareInterface::readSample(const rtde_interface::DataPackage& data_pkg, 
   readBitsetData<uint64_t>(data_pkg, ACTUAL_DIGITAL_OUTPUT_BITS, sample.digital_output_bits);
   readBitsetData<uint32_t>(data_pkg, ANALOG_IO_TYPES, sample.analog_io_types);
   readBitsetData<uint32_t>(data_pkg, TOOL_ANALOG_INPUT_TYPES, sample.tool_analog_input_types);
+  readData(data_pkg, ROBOT_MODE, sample.robot_mode);
+  readData(data_pkg, SAFETY_MODE, sample.safety_mode);
 }
 
 void HardwareInterface::takeSample(const RobotSample& sample)
@@ -301,6 +326,7 @@ void HardwareInterface::read(const ros::Time& time, const ros::Duration& /*perio
   unusable_samples_.end();
   clampSpeeds(sample);
   takeSample(sample);
+  health_.sampleTaken(sample);
   sample_usable_ = true;
 
   publishIOData();
@@ -332,8 +358,9 @@ void HardwareInterface::updateRobotStatus(const bool sample_arrived)
   stop_causes_.update(observation);
 }
 
-void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& /*period*/)
+void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& period)
 {
+  health_.cycleEnded(period.toSec(), command_mode_ == CommandMode::POSITION);
   sendCommand();
 }
 
@@ -610,6 +637,14 @@ bool HardwareInterface::setIO(ur_msgs::SetIORequest& req, ur_msgs::SetIOResponse
 void HardwareInterface::commandCallback(const std_msgs::StringConstPtr& msg)
 {
   scripts_->push(msg->data);
+}
+
+void HardwareInterface::setRealtimeScheduling(const RealtimeScheduling& scheduling)
+{
+  if (health_reporter_)
+  {
+    health_reporter_->setRealtimeScheduling(scheduling);
+  }
 }
 
 RobotDriver* HardwareInterface::driverForCallbacks() const

@@ -1,12 +1,12 @@
 #include <kestrel_rtde_driver/comm/wait_interrupt.h>
 #include <kestrel_rtde_driver/ros/hardware_interface.h>
+#include <kestrel_rtde_driver/ros/realtime_scheduling.h>
 
 #include <controller_manager/controller_manager.h>
 #include <ros/ros.h>
 #include <ros/xmlrpc_manager.h>
 
 #include <pthread.h>
-#include <sched.h>
 #include <semaphore.h>
 
 #include <atomic>
@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -186,52 +185,6 @@ void waitForInterrupt(ros::AsyncSpinner spinner)
   std::exit(exitStatusAfter(signum));
 }
 
-/// Reads the kernel's real-time flag: true for a first token that is a non-zero integer.
-bool kernelIsRealtime()
-{
-  std::ifstream realtime_file("/sys/kernel/realtime", std::ios::in);
-  int flag = 0;
-  return (realtime_file >> flag) && flag != 0;
-}
-
-/// Raises the calling thread to the highest SCHED_FIFO priority on a real-time kernel; never fails the node.
-void setUpRealtimeScheduling()
-{
-  if (!kernelIsRealtime())
-  {
-    return;
-  }
-  const int max_thread_priority = sched_get_priority_max(SCHED_FIFO);
-  if (max_thread_priority == -1)
-  {
-    ROS_ERROR("Could not get maximum thread priority for main thread");
-    return;
-  }
-  const pthread_t this_thread = pthread_self();
-  sched_param params;
-  params.sched_priority = max_thread_priority;
-  int ret = pthread_setschedparam(this_thread, SCHED_FIFO, &params);
-  if (ret != 0)
-  {
-    ROS_ERROR_STREAM("Unsuccessful in setting main thread realtime priority. Error code: " << ret);
-  }
-  int policy = 0;
-  ret = pthread_getschedparam(this_thread, &policy, &params);
-  if (ret != 0)
-  {
-    std::cout << "Couldn't retrieve real-time scheduling paramers" << std::endl;
-  }
-  if (policy == SCHED_FIFO)
-  {
-    ROS_INFO("Main thread: SCHED_FIFO OK");
-  }
-  else
-  {
-    ROS_ERROR("Main thread: Scheduling is NOT SCHED_FIFO!");
-  }
-  ROS_INFO_STREAM("Main thread priority is " << params.sched_priority);
-}
-
 /// Steady-clock time since the previous call's reading, which it replaces.
 ros::Duration elapsedSince(std::chrono::steady_clock::time_point& stopwatch_last)
 {
@@ -296,7 +249,7 @@ int main(int argc, char** argv)
 
   timestamp = ros::Time::now();
   period = elapsedSince(stopwatch_last);
-  setUpRealtimeScheduling();
+  g_hw_interface->setRealtimeScheduling(kestrel_driver::setUpRealtimeScheduling());
   g_gate.leave();
 
   while (ros::ok())

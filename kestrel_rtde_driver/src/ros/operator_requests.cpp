@@ -2,39 +2,124 @@
 
 #include <ros/console.h>
 
+#include <sstream>
+
 namespace kestrel_driver
 {
-bool requestSpeedSlider(RobotDriver* const driver, const double fraction)
+namespace
 {
-  // The node's own lower bound; the writer refuses what is no fraction (above 1), and a NaN fails here already.
-  return fraction >= 0.01 && driver != nullptr && driver->getRTDEWriter().sendSpeedSlider(fraction);
-}
+constexpr int STANDARD_DIGITAL_OUTPUTS = 8;
+constexpr int CONFIGURABLE_DIGITAL_OUTPUTS = 8;
+constexpr int TOOL_DIGITAL_OUTPUTS = 2;
+constexpr int DIGITAL_OUTPUTS = STANDARD_DIGITAL_OUTPUTS + CONFIGURABLE_DIGITAL_OUTPUTS + TOOL_DIGITAL_OUTPUTS;
+constexpr int ANALOG_OUTPUTS = 2;
 
-bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)
+const char* const NO_DRIVER = "no connection to the robot: the driver is not up";
+const char* const SLIDER_OUT_OF_RANGE = "out of range: the speed slider takes 0.01 to 1.0";
+const char* const NOT_TAKEN = "the robot did not take it: no RTDE connection to it (lost or being made again), or "
+                              "the send failed";
+
+/// Why the request cannot be carried out as it stands, or empty.
+std::string refusalOf(const ur_msgs::SetIORequest& request)
 {
-  if (driver == nullptr)
-  {
-    return false;
-  }
-  rtde_interface::RTDEWriter& writer = driver->getRTDEWriter();
+  std::ostringstream reason;
   if (request.fun == ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT)
   {
-    const bool on = request.state != 0.0f;
-    if (request.pin < 8)
+    if (request.pin < 0 || request.pin >= DIGITAL_OUTPUTS)
     {
-      return writer.sendStandardDigitalOutput(static_cast<uint8_t>(request.pin), on);
+      reason << "pin " << static_cast<int>(request.pin) << " is beyond the robot's digital outputs 0-"
+             << DIGITAL_OUTPUTS - 1;
     }
-    if (request.pin < 16)
-    {
-      return writer.sendConfigurableDigitalOutput(static_cast<uint8_t>(request.pin - 8), on);
-    }
-    return writer.sendToolDigitalOutput(static_cast<uint8_t>(request.pin - 16), on);
   }
+  else if (request.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT)
+  {
+    if (request.pin < 0 || request.pin >= ANALOG_OUTPUTS)
+    {
+      reason << "pin " << static_cast<int>(request.pin) << " is beyond the robot's analog outputs 0-"
+             << ANALOG_OUTPUTS - 1;
+    }
+  }
+  else
+  {
+    reason << "fun " << static_cast<int>(request.fun) << " is neither " << +ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT
+           << " (digital output) nor " << +ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT << " (analog output)";
+  }
+  return reason.str();
+}
+
+/// Carries out a request that refusalOf found nothing against.
+bool sendIO(rtde_interface::RTDEWriter& writer, const ur_msgs::SetIORequest& request)
+{
   if (request.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT)
   {
     return writer.sendStandardAnalogOuput(static_cast<uint8_t>(request.pin), request.state);
   }
-  return false;
+  const bool on = request.state != 0.0f;
+  if (request.pin < STANDARD_DIGITAL_OUTPUTS)
+  {
+    return writer.sendStandardDigitalOutput(static_cast<uint8_t>(request.pin), on);
+  }
+  if (request.pin < STANDARD_DIGITAL_OUTPUTS + CONFIGURABLE_DIGITAL_OUTPUTS)
+  {
+    return writer.sendConfigurableDigitalOutput(static_cast<uint8_t>(request.pin - STANDARD_DIGITAL_OUTPUTS), on);
+  }
+  return writer.sendToolDigitalOutput(
+      static_cast<uint8_t>(request.pin - STANDARD_DIGITAL_OUTPUTS - CONFIGURABLE_DIGITAL_OUTPUTS), on);
+}
+}  // namespace
+
+bool requestSpeedSlider(RobotDriver* const driver, const double fraction)
+{
+  const char* reason = nullptr;
+  // The node's own lower bound, which a NaN fails too; the writer refuses what is no fraction (above 1).
+  if (!(fraction >= 0.01))
+  {
+    reason = SLIDER_OUT_OF_RANGE;
+  }
+  else if (driver == nullptr)
+  {
+    reason = NO_DRIVER;
+  }
+  else if (!driver->getRTDEWriter().sendSpeedSlider(fraction))
+  {
+    reason = fraction > 1.0 ? SLIDER_OUT_OF_RANGE : NOT_TAKEN;
+  }
+  if (reason != nullptr)
+  {
+    ROS_WARN_STREAM("Refused set_speed_slider (data " << fraction << "): " << reason);
+    return false;
+  }
+  return true;
+}
+
+bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)
+{
+  std::string reason = refusalOf(request);
+  if (reason.empty() && driver == nullptr)
+  {
+    reason = NO_DRIVER;
+  }
+  if (reason.empty() && !sendIO(driver->getRTDEWriter(), request))
+  {
+    // The writer refuses an analog value that is no fraction of the output's range (NaN included).
+    std::ostringstream why;
+    if (request.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT && !(request.state >= 0.0f && request.state <= 1.0f))
+    {
+      why << "state " << request.state << " is out of range: an analog output takes a fraction 0 to 1";
+    }
+    else
+    {
+      why << NOT_TAKEN;
+    }
+    reason = why.str();
+  }
+  if (!reason.empty())
+  {
+    ROS_WARN_STREAM("Refused set_io (fun " << static_cast<int>(request.fun) << ", pin " << static_cast<int>(request.pin)
+                                           << ", state " << request.state << "): " << reason);
+    return false;
+  }
+  return true;
 }
 
 bool requestScript(RobotDriver* const driver, const std::string& text)

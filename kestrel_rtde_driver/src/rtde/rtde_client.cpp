@@ -41,6 +41,7 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , robot_address_(session_->socket().peerAddress())
   , up_(true)
   , skipped_(0)
+  , reconnections_(0)
   , unreachable_(false)
   , sample_(recipes_.outputs)
   , last_sample_(Clock::now())
@@ -116,6 +117,11 @@ void RtdeClient::setConnectionEvents(ConnectionEvents events)
 uint64_t RtdeClient::skippedSamples() const
 {
   return skipped_.load(std::memory_order_relaxed);
+}
+
+uint64_t RtdeClient::reconnections() const
+{
+  return reconnections_.load(std::memory_order_relaxed);
 }
 
 bool RtdeClient::robotUnreachable() const
@@ -206,6 +212,7 @@ bool RtdeClient::reconnect(const unsigned attempt)
     session_ = std::move(session);
     last_sample_ = Clock::now();
     unreachable_.store(false, std::memory_order_relaxed);
+    reconnections_.fetch_add(1, std::memory_order_relaxed);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       up_.store(true, std::memory_order_release);

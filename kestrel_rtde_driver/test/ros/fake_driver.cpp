@@ -35,6 +35,8 @@ rtde_interface::DataPackage makeSample(const std::string& without)
     { "actual_digital_output_bits", uint64_t(0) },
     { "analog_io_types", uint32_t(0) },
     { "tool_analog_input_types", uint32_t(0) },
+    { "robot_mode", int32_t(7) },
+    { "safety_mode", int32_t(1) },
   };
   for (const auto& field : fields)
   {
@@ -105,6 +107,11 @@ bool FakeDriver::Writer::sendToolDigitalOutput(uint8_t output_pin, bool value)
 
 bool FakeDriver::Writer::sendStandardAnalogOuput(uint8_t output_pin, double value)
 {
+  // Refused unsent, as by the library's writer, when it is no fraction 0 to 1.
+  if (!(value >= 0.0 && value <= 1.0))
+  {
+    return false;
+  }
   return recordSend(script_, "sendStandardAnalogOuput", static_cast<int>(output_pin), value);
 }
 
@@ -188,6 +195,11 @@ ProgramStop FakeDriver::getProgramStop() const
 bool FakeDriver::isRobotUnreachable() const
 {
   return script_.robot_unreachable;
+}
+
+DriverStatistics FakeDriver::getStatistics() const
+{
+  return script_.statistics;
 }
 
 CalibrationMatch FakeDriver::getCalibrationMatch() const

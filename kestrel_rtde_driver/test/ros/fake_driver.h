@@ -31,6 +31,8 @@ struct DriverScript
   /// What getProgramStop and isRobotUnreachable report.
   ProgramStop program_stop = ProgramStop::NONE;
   bool robot_unreachable = false;
+  /// What getStatistics reports; set before the node starts, since its diagnostics read it on their own thread.
+  DriverStatistics statistics;
   /// What getCalibrationMatch and getRobotCalibrationChecksum report.
   CalibrationMatch calibration_match = CalibrationMatch::NOT_GIVEN;
   std::string robot_calibration_checksum = "0123456789abcdef";
@@ -73,6 +75,7 @@ public:
   uint64_t getSkippedSamples() const override;
   ProgramStop getProgramStop() const override;
   bool isRobotUnreachable() const override;
+  DriverStatistics getStatistics() const override;
   CalibrationMatch getCalibrationMatch() const override;
   std::string getRobotCalibrationChecksum() const override;
 

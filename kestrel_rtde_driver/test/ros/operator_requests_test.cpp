@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,4 +121,64 @@ TEST(OperatorRequests, WithoutADriverNothingIsDone)
   EXPECT_FALSE(kestrel_driver::requestIO(nullptr, ioRequest(ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT, 1, 1.0f)));
   EXPECT_FALSE(kestrel_driver::requestScript(nullptr, "textmsg(1)"));
   EXPECT_EQ(log.at(ros::console::levels::Error), std::vector<std::string>{ "Error sending script to robot" });
+}
+
+TEST(OperatorRequests, EveryRefusalWarnsWithTheRequestsValuesAndTheReason)
+{
+  using ur_msgs::SetIORequest;
+  struct Case
+  {
+    std::function<bool(kestrel_driver::RobotDriver*)> request;
+    bool with_driver;
+    bool robot_takes_it;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+    { [](auto* d) { return kestrel_driver::requestSpeedSlider(d, 1.5); }, true, true,
+      "Refused set_speed_slider (data 1.5): out of range: the speed slider takes 0.01 to 1.0" },
+    { [](auto* d) { return kestrel_driver::requestSpeedSlider(d, std::nan("")); }, true, true,
+      "Refused set_speed_slider (data nan): out of range: the speed slider takes 0.01 to 1.0" },
+    { [](auto* d) { return kestrel_driver::requestSpeedSlider(d, 0.5); }, false, true,
+      "Refused set_speed_slider (data 0.5): no connection to the robot: the driver is not up" },
+    { [](auto* d) { return kestrel_driver::requestSpeedSlider(d, 0.5); }, true, false,
+      "Refused set_speed_slider (data 0.5): the robot did not take it: no RTDE connection to it (lost or being made "
+      "again), or the send failed" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_FLAG, 1, 1.0f)); }, true,
+      true, "Refused set_io (fun 2, pin 1, state 1): fun 2 is neither 1 (digital output) nor 3 (analog output)" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 40, 1.0f)); },
+      true, true, "Refused set_io (fun 1, pin 40, state 1): pin 40 is beyond the robot's digital outputs 0-17" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, -1, 0.0f)); },
+      true, true, "Refused set_io (fun 1, pin -1, state 0): pin -1 is beyond the robot's digital outputs 0-17" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_ANALOG_OUT, 2, 0.5f)); },
+      true, true, "Refused set_io (fun 3, pin 2, state 0.5): pin 2 is beyond the robot's analog outputs 0-1" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_ANALOG_OUT, 0, 1.5f)); },
+      true, true,
+      "Refused set_io (fun 3, pin 0, state 1.5): state 1.5 is out of range: an analog output takes a fraction 0 to "
+      "1" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 3, 1.0f)); },
+      false, true, "Refused set_io (fun 1, pin 3, state 1): no connection to the robot: the driver is not up" },
+    { [](auto* d) { return kestrel_driver::requestIO(d, ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 3, 1.0f)); },
+      true, false,
+      "Refused set_io (fun 1, pin 3, state 1): the robot did not take it: no RTDE connection to it (lost or being "
+      "made again), or the send failed" },
+  };
+  for (const Case& c : cases)
+  {
+    DriverScript script;
+    script.send_result = c.robot_takes_it;
+    FakeDriver driver(script);
+    LogCapture log;
+    EXPECT_FALSE(c.request(c.with_driver ? &driver : nullptr)) << c.warning;
+    EXPECT_EQ(log.at(ros::console::levels::Warn), std::vector<std::string>{ c.warning });
+    // What the robot does not take is not sent; a refusal of the robot's own was tried once.
+    EXPECT_EQ(script.sends.size(), c.with_driver && !c.robot_takes_it ? 1u : 0u) << c.warning;
+  }
+
+  // Carried out: nothing to say.
+  DriverScript script;
+  FakeDriver driver(script);
+  LogCapture log;
+  EXPECT_TRUE(kestrel_driver::requestSpeedSlider(&driver, 0.5));
+  EXPECT_TRUE(kestrel_driver::requestIO(&driver, ioRequest(SetIORequest::FUN_SET_DIGITAL_OUT, 17, 1.0f)));
+  EXPECT_TRUE(log.at(ros::console::levels::Warn).empty());
 }

@@ -18,7 +18,7 @@ TEST(SampleFields, EveryRequiredFieldIsNamedOnce)
   {
     EXPECT_TRUE(names.insert(field.name).second) << field.name;
   }
-  EXPECT_EQ(names.size(), static_cast<size_t>(sample_field::TOOL_ANALOG_INPUT_TYPES) + 1);
+  EXPECT_EQ(names.size(), static_cast<size_t>(sample_field::SAFETY_MODE) + 1);
   EXPECT_EQ(SampleFields::required()[sample_field::RUNTIME_STATE_FIELD].name, "runtime_state");
 }
 

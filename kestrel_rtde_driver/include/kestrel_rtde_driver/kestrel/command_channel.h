@@ -49,6 +49,11 @@ public:
   bool writeKeepalive();
   /// How the connection last ended; set before the program-state report of that end. Real-time safe.
   ProgramStop lastStop() const;
+  /// Whether a program is connected. Real-time safe.
+  bool connected() const;
+  /// Frames that went out whole: commands (anything but keep-alives and the end) and keep-alives. Real-time safe.
+  uint64_t commandsSent() const;
+  uint64_t keepalivesSent() const;
 
   /// Whether the program is connected, or its connection closed less than within ago; false after handBack
   /// until a program connects again. Real-time safe.
@@ -89,6 +94,8 @@ private:
   std::atomic<bool> connected_;
   std::atomic<bool> handed_back_;
   std::atomic<int64_t> disconnected_at_ns_;
+  std::atomic<uint64_t> commands_sent_;
+  std::atomic<uint64_t> keepalives_sent_;
   /// Refused connections, one line per peer host and kind; a port scan would otherwise flood the log.
   LogThrottle refusals_;
   std::thread thread_;

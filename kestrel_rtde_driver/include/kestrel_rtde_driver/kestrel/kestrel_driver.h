@@ -55,6 +55,7 @@ public:
   uint64_t getSkippedSamples() const override;
   ProgramStop getProgramStop() const override;
   bool isRobotUnreachable() const override;
+  DriverStatistics getStatistics() const override;
   CalibrationMatch getCalibrationMatch() const override;
   std::string getRobotCalibrationChecksum() const override;
 

@@ -1,6 +1,7 @@
 #ifndef KESTREL_RTDE_DRIVER_KESTREL_ROBOT_DRIVER_H
 #define KESTREL_RTDE_DRIVER_KESTREL_ROBOT_DRIVER_H
 
+#include <kestrel_rtde_driver/kestrel/driver_statistics.h>
 #include <kestrel_rtde_driver/kestrel/calibration_check.h>
 #include <kestrel_rtde_driver/kestrel/program_stop.h>
 #include <kestrel_rtde_driver/rtde/data_package.h>
@@ -58,6 +59,8 @@ public:
   /// True when the RTDE connection is down and an attempt to bring it back has failed: the robot is gone.
   /// Real-time safe.
   virtual bool isRobotUnreachable() const = 0;
+  /// The connections' counts and state, for diagnostics. Real-time safe.
+  virtual DriverStatistics getStatistics() const = 0;
   /// How the robot's calibration checksum compared with the expected one ("kinematics/hash") when it was last
   /// read: at start, then on each reconnection. Real-time safe.
   virtual CalibrationMatch getCalibrationMatch() const = 0;

@@ -6,6 +6,9 @@
 #include <kestrel_rtde_driver/ros/driver_factory.h>
 #include <kestrel_rtde_driver/ros/fault_episode.h>
 #include <kestrel_rtde_driver/ros/hardware_configuration.h>
+#include <kestrel_rtde_driver/ros/health_counters.h>
+#include <kestrel_rtde_driver/ros/health_reporter.h>
+#include <kestrel_rtde_driver/ros/realtime_scheduling.h>
 #include <kestrel_rtde_driver/ros/robot_sample.h>
 #include <kestrel_rtde_driver/ros/sample_fields.h>
 #include <kestrel_rtde_driver/ros/script_queue.h>
@@ -106,6 +109,8 @@ public:
   /// again then. Only in a cycle with a usable sample, so that they restart from where the arm is, not from where it
   /// was before a reboot. Real-time safe.
   bool shouldResetControllers();
+  /// How the thread that runs the cycle is scheduled, for the diagnostics; after init. Not real-time safe.
+  void setRealtimeScheduling(const RealtimeScheduling& scheduling);
 
 protected:
   /// Copies one field of the sample, by its place in the fields that read takes, into data; throws
@@ -136,6 +141,8 @@ protected:
   bool startDriver(HardwareConfiguration& config, ros::NodeHandle& robot_hw_nh);
   void registerHandles(const HardwareConfiguration& config);
   void openEndpoints(ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh);
+  void startHealthReports(const std::string& tf_prefix, const std::string& calibration_checksum,
+                          ros::NodeHandle& root_nh, ros::NodeHandle& robot_hw_nh);
 
   /// Takes every field of the sample; throws as readData does. Real-time safe while every field is there.
   void readSample(const rtde_interface::DataPackage& data_pkg, RobotSample& sample);
@@ -284,6 +291,10 @@ protected:
   std::set<std::string> position_controllers_;
   /// Names of the running controllers that claim a velocity interface.
   std::set<std::string> velocity_controllers_;
+  /// What the cycle hands to the health reports.
+  HealthCounters health_;
+  /// "robot_status" and "/diagnostics", from a thread of their own; built in init.
+  std::unique_ptr<HealthReporter> health_reporter_;
   /// A run of cycles without a sample.
   FaultEpisode missing_samples_;
   /// A run of samples that hold a value the node cannot use.

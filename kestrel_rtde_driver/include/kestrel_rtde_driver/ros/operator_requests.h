@@ -10,7 +10,8 @@
 namespace kestrel_driver
 {
 // What the operator's services and topic ask of the robot. Each takes the driver, or null while there is none, and
-// answers false for a request it did not carry out. None is real-time safe: each waits for the robot.
+// answers false for a request it did not carry out; the services' refusals log a WARN with the request's values and
+// the reason. None is real-time safe: each waits for the robot.
 
 /// "set_speed_slider": sets the speed slider, 0.01 to 1.0 (NaN is refused).
 bool requestSpeedSlider(RobotDriver* driver, double fraction);

@@ -30,6 +30,8 @@ struct RobotSample
   std::bitset<18> digital_output_bits;          ///< "actual_digital_output_bits"
   std::bitset<4> analog_io_types;               ///< "analog_io_types"
   std::bitset<2> tool_analog_input_types;       ///< "tool_analog_input_types"
+  int32_t robot_mode;                           ///< "robot_mode": power and brakes
+  int32_t safety_mode;                          ///< "safety_mode": normal or protective stop
 };
 
 /// The first value of a sample that the node cannot use, or none.

@@ -33,7 +33,9 @@ namespace kestrel_driver
   X(ACTUAL_DIGITAL_INPUT_BITS, "actual_digital_input_bits", UINT64)                                               \
   X(ACTUAL_DIGITAL_OUTPUT_BITS, "actual_digital_output_bits", UINT64)                                             \
   X(ANALOG_IO_TYPES, "analog_io_types", UINT32)                                                                   \
-  X(TOOL_ANALOG_INPUT_TYPES, "tool_analog_input_types", UINT32)
+  X(TOOL_ANALOG_INPUT_TYPES, "tool_analog_input_types", UINT32)                                                 \
+  X(ROBOT_MODE, "robot_mode", INT32)                                                                              \
+  X(SAFETY_MODE, "safety_mode", INT32)
 
 /// The fields that the hardware interface takes from every sample, by their place in SampleFields::required().
 namespace sample_field

@@ -58,6 +58,8 @@ public:
   void setConnectionEvents(ConnectionEvents events);
   /// Samples that a newer one overtook before getDataPackage took them. Real-time safe.
   uint64_t skippedSamples() const;
+  /// Sessions set up again after a lost connection. Real-time safe.
+  uint64_t reconnections() const;
   /// True from a failed attempt to reconnect a lost connection until a session is up again. Real-time safe.
   bool robotUnreachable() const;
 
@@ -99,6 +101,7 @@ private:
   /// True while session_ belongs to the reading thread; false while the client's thread replaces it.
   std::atomic<bool> up_;
   std::atomic<uint64_t> skipped_;
+  std::atomic<uint64_t> reconnections_;
   std::atomic<bool> unreachable_;
   /// The package that getDataPackage fills; the reading thread's.
   DataPackage sample_;
