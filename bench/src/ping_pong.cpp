@@ -38,7 +38,7 @@
 namespace
 {
 /// A ping that takes longer than this to come back ends the run.
-constexpr int ANSWER_TIMEOUT_MS = 1000;
+constexpr int kAnswerTimeoutMs = 1000;
 /// A ping: its sequence number.
 using Ping = uint64_t;
 
@@ -88,7 +88,7 @@ bool receiveAll(int fd, void* data, size_t size)
   while (size > 0)
   {
     pollfd entry{ fd, POLLIN, 0 };
-    if (poll(&entry, 1, ANSWER_TIMEOUT_MS) != 1)
+    if (poll(&entry, 1, kAnswerTimeoutMs) != 1)
     {
       return false;
     }
@@ -181,7 +181,7 @@ private:
       // Noted on waking, before reading, as the simulator notes a command frame.
       pollfd entry{ fd_, POLLIN, 0 };
       Ping answer = 0;
-      if (poll(&entry, 1, ANSWER_TIMEOUT_MS) != 1)
+      if (poll(&entry, 1, kAnswerTimeoutMs) != 1)
       {
         return;
       }

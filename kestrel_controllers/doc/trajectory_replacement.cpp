@@ -23,20 +23,20 @@ using kestrel_controllers::TrajectoryPoint;
 
 namespace
 {
-constexpr double PERIOD = 0.002;
-constexpr double DURATION = 5.0;
+constexpr double kPeriod = 0.002;
+constexpr double kDuration = 5.0;
 /// The arm follows its command at up to this speed (rad/s), as the simulated robot does.
-constexpr double TOP_SPEED = 2.0;
+constexpr double kTopSpeed = 2.0;
 /// Loop time of the first cycle; zero would mean "at once" as a start time.
-constexpr double T0 = 100.0;
-/// The first goal: submitted at FIRST_AT to reach FIRST_TARGET FIRST_DURATION s later.
-constexpr double FIRST_AT = 0.5;
-constexpr double FIRST_TARGET = 1.2;
-constexpr double FIRST_DURATION = 3.0;
-/// The second goal: submitted at SECOND_AT to reach SECOND_TARGET SECOND_DURATION s after it starts.
-constexpr double SECOND_AT = 1.5;
-constexpr double SECOND_TARGET = -0.4;
-constexpr double SECOND_DURATION = 2.0;
+constexpr double kT0 = 100.0;
+/// The first goal: submitted at kFirstAt to reach kFirstTarget kFirstDuration s later.
+constexpr double kFirstAt = 0.5;
+constexpr double kFirstTarget = 1.2;
+constexpr double kFirstDuration = 3.0;
+/// The second goal: submitted at kSecondAt to reach kSecondTarget kSecondDuration s after it starts.
+constexpr double kSecondAt = 1.5;
+constexpr double kSecondTarget = -0.4;
+constexpr double kSecondDuration = 2.0;
 
 /// A goal from rest to rest at `target`, reached `duration` s after `start` (zero: at the next cycle).
 std::unique_ptr<TrajectoryCommand> goal(double target, double duration, ros::Time start)
@@ -59,21 +59,21 @@ const char* name(GoalOutcome outcome)
 {
   switch (outcome)
   {
-    case GoalOutcome::running:
+    case GoalOutcome::RUNNING:
       return "running";
-    case GoalOutcome::succeeded:
+    case GoalOutcome::SUCCEEDED:
       return "succeeded";
-    case GoalOutcome::path_tolerance_violated:
+    case GoalOutcome::PATH_TOLERANCE_VIOLATED:
       return "path_tolerance_violated";
-    case GoalOutcome::goal_tolerance_violated:
+    case GoalOutcome::GOAL_TOLERANCE_VIOLATED:
       return "goal_tolerance_violated";
-    case GoalOutcome::replaced:
+    case GoalOutcome::REPLACED:
       return "replaced";
-    case GoalOutcome::canceled:
+    case GoalOutcome::CANCELED:
       return "canceled";
-    case GoalOutcome::controller_stopped:
+    case GoalOutcome::CONTROLLER_STOPPED:
       return "controller_stopped";
-    case GoalOutcome::robot_stopped:
+    case GoalOutcome::ROBOT_STOPPED:
       return "robot_stopped";
   }
   return "unknown";
@@ -94,28 +94,28 @@ Run run(double second_start)
   TrajectoryPoint arm(1);
   follower.hold(arm.position);
   Run result;
-  const int cycles = static_cast<int>(DURATION / PERIOD);
+  const int cycles = static_cast<int>(kDuration / kPeriod);
   for (int i = 0; i < cycles; ++i)
   {
-    const double t = i * PERIOD;
-    const ros::Time now(T0 + t);
-    if (i == static_cast<int>(FIRST_AT / PERIOD))
+    const double t = i * kPeriod;
+    const ros::Time now(kT0 + t);
+    if (i == static_cast<int>(kFirstAt / kPeriod))
     {
-      auto first = goal(FIRST_TARGET, FIRST_DURATION, ros::Time());
+      auto first = goal(kFirstTarget, kFirstDuration, ros::Time());
       result.first = first->status;
       follower.submit(std::move(first));
     }
-    if (second_start >= 0.0 && i == static_cast<int>(SECOND_AT / PERIOD))
+    if (second_start >= 0.0 && i == static_cast<int>(kSecondAt / kPeriod))
     {
-      auto second = goal(SECOND_TARGET, SECOND_DURATION, second_start == 0.0 ? ros::Time() : now + ros::Duration(second_start));
+      auto second = goal(kSecondTarget, kSecondDuration, second_start == 0.0 ? ros::Time() : now + ros::Duration(second_start));
       result.second = second->status;
       follower.submit(std::move(second));
     }
-    follower.update(now, PERIOD, 1.0, arm);
+    follower.update(now, kPeriod, 1.0, arm);
     const double command = follower.hasCommand() ? follower.command()[0] : arm.position[0];
-    const double step = std::clamp(command - arm.position[0], -TOP_SPEED * PERIOD, TOP_SPEED * PERIOD);
+    const double step = std::clamp(command - arm.position[0], -kTopSpeed * kPeriod, kTopSpeed * kPeriod);
     arm.position[0] += step;
-    arm.velocity[0] = step / PERIOD;
+    arm.velocity[0] = step / kPeriod;
     result.commanded.push_back(command);
   }
   return result;
@@ -124,20 +124,20 @@ Run run(double second_start)
 
 int main()
 {
-  std::printf("# goal first %.3f %.3f\n", FIRST_AT, FIRST_TARGET);
-  std::printf("# goal second %.3f %.3f\n", SECOND_AT, SECOND_TARGET);
+  std::printf("# goal first %.3f %.3f\n", kFirstAt, kFirstTarget);
+  std::printf("# goal second %.3f %.3f\n", kSecondAt, kSecondTarget);
   const Run alone = run(-1.0);
   // The second goal's start time: none (at once), or a second after it arrives.
   const std::pair<const char*, double> scenarios[] = { { "at_once", 0.0 }, { "later", 1.0 } };
   for (const auto& scenario : scenarios)
   {
     const Run replaced = run(scenario.second);
-    std::printf("# start %s %.3f\n", scenario.first, SECOND_AT + scenario.second);
+    std::printf("# start %s %.3f\n", scenario.first, kSecondAt + scenario.second);
     std::printf("# outcome %s first %s\n", scenario.first, name(replaced.first->outcome()));
     std::printf("# outcome %s second %s\n", scenario.first, name(replaced.second->outcome()));
     for (std::size_t i = 0; i < replaced.commanded.size(); ++i)
     {
-      std::printf("%s %.3f %.6f %.6f\n", scenario.first, i * PERIOD, replaced.commanded[i], alone.commanded[i]);
+      std::printf("%s %.3f %.6f %.6f\n", scenario.first, i * kPeriod, replaced.commanded[i], alone.commanded[i]);
     }
   }
   return 0;

@@ -18,15 +18,15 @@ JointSpline::JointSpline(SplineOrder order, const JointSample& from, const Joint
   c[0] = from.position;
   switch (order)
   {
-    case SplineOrder::linear:
+    case SplineOrder::LINEAR:
       c[1] = dp / t;
       break;
-    case SplineOrder::cubic:
+    case SplineOrder::CUBIC:
       c[1] = from.velocity;
       c[2] = (3.0 * dp - (2.0 * from.velocity + to.velocity) * t) / (t * t);
       c[3] = (-2.0 * dp + (from.velocity + to.velocity) * t) / (t * t * t);
       break;
-    case SplineOrder::quintic:
+    case SplineOrder::QUINTIC:
     {
       const double a0 = from.acceleration;
       const double a1 = to.acceleration;

@@ -14,9 +14,9 @@ SplineOrder orderOf(const TrajectoryPoint& point)
 {
   if (!point.acceleration.empty())
   {
-    return SplineOrder::quintic;
+    return SplineOrder::QUINTIC;
   }
-  return point.velocity.empty() ? SplineOrder::linear : SplineOrder::cubic;
+  return point.velocity.empty() ? SplineOrder::LINEAR : SplineOrder::CUBIC;
 }
 
 JointSample jointOf(const TrajectoryPoint& point, std::size_t joint)
@@ -77,7 +77,7 @@ void Trajectory::begin(const TrajectoryPoint& from)
     {
       // The distance a steady deceleration to zero covers, as in a stop ramp.
       end = JointSample{ start.position + 0.5 * start.velocity * first.end, 0.0, 0.0 };
-      order = SplineOrder::quintic;
+      order = SplineOrder::QUINTIC;
       rest_[j] = end.position;
     }
     const long turns = std::lround((start.position - end.position) / full_turn);

@@ -35,7 +35,7 @@ TrajectoryActionServer::~TrajectoryActionServer()
     std::lock_guard<std::mutex> lock(mutex_);
     for (TrackedGoal& goal : goals_)
     {
-      goal.status->finish(GoalOutcome::controller_stopped);
+      goal.status->finish(GoalOutcome::CONTROLLER_STOPPED);
     }
   }
   monitor();
@@ -79,7 +79,7 @@ void TrajectoryActionServer::onCancel(GoalHandle handle)
       goal.status->requestCancel();
       if (follower_.withdraw(*goal.status))
       {
-        goal.status->finish(GoalOutcome::canceled);
+        goal.status->finish(GoalOutcome::CANCELED);
       }
     }
   }
@@ -93,7 +93,7 @@ void TrajectoryActionServer::monitor()
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto split = std::stable_partition(goals_.begin(), goals_.end(), [](const TrackedGoal& g) {
-      return g.status->outcome() == GoalOutcome::running;
+      return g.status->outcome() == GoalOutcome::RUNNING;
     });
     decided.assign(std::make_move_iterator(split), std::make_move_iterator(goals_.end()));
     goals_.erase(split, goals_.end());
@@ -130,34 +130,34 @@ void TrajectoryActionServer::report(GoalHandle& handle, const GoalStatus& status
   Result result;
   switch (status.outcome())
   {
-    case GoalOutcome::running:
+    case GoalOutcome::RUNNING:
       return;
-    case GoalOutcome::succeeded:
+    case GoalOutcome::SUCCEEDED:
       handle.setSucceeded(result);
       return;
-    case GoalOutcome::path_tolerance_violated:
+    case GoalOutcome::PATH_TOLERANCE_VIOLATED:
       result.error_code = Result::PATH_TOLERANCE_VIOLATED;
       result.error_string = "Path tolerance violated: " + describe(status.violation(), validator_.joints()) + ".";
       handle.setAborted(result, result.error_string);
       return;
-    case GoalOutcome::goal_tolerance_violated:
+    case GoalOutcome::GOAL_TOLERANCE_VIOLATED:
       result.error_code = Result::GOAL_TOLERANCE_VIOLATED;
       result.error_string = "Goal tolerance violated: " + describe(status.violation(), validator_.joints()) + ".";
       handle.setAborted(result, result.error_string);
       return;
-    case GoalOutcome::robot_stopped:
+    case GoalOutcome::ROBOT_STOPPED:
       // The arm stopped short, off the path: the nearest of the action's error codes.
       result.error_code = Result::PATH_TOLERANCE_VIOLATED;
       result.error_string = std::string("Stopped before the goal was reached: ") + describe(status.stopCause()) + ".";
       handle.setAborted(result, result.error_string);
       return;
-    case GoalOutcome::replaced:
+    case GoalOutcome::REPLACED:
       result.error_string = "Replaced by a newer trajectory.";
       break;
-    case GoalOutcome::canceled:
+    case GoalOutcome::CANCELED:
       result.error_string = "Canceled on request.";
       break;
-    case GoalOutcome::controller_stopped:
+    case GoalOutcome::CONTROLLER_STOPPED:
       result.error_string = "The controller was stopped before the goal was reached.";
       break;
   }

@@ -33,7 +33,7 @@ void TrajectoryFollower::submit(std::unique_ptr<TrajectoryCommand> command)
   if (command && command->status)
   {
     const bool live = offered && command->run == run_.current();
-    command->status->finish(live ? GoalOutcome::replaced : GoalOutcome::controller_stopped);
+    command->status->finish(live ? GoalOutcome::REPLACED : GoalOutcome::CONTROLLER_STOPPED);
   }
 }
 
@@ -43,7 +43,7 @@ void TrajectoryFollower::dropStale()
       handover_.withdrawIf([this](const TrajectoryCommand& c) { return c.run != run_.current(); });
   if (stale && stale->status)
   {
-    stale->status->finish(GoalOutcome::controller_stopped);
+    stale->status->finish(GoalOutcome::CONTROLLER_STOPPED);
   }
 }
 
@@ -91,7 +91,7 @@ void TrajectoryFollower::begin(TrajectoryCommand& command, const TrajectoryPoint
   {
     if (command.status)
     {
-      command.status->finish(GoalOutcome::controller_stopped);
+      command.status->finish(GoalOutcome::CONTROLLER_STOPPED);
     }
     stopHere(actual);
     return;
@@ -150,7 +150,7 @@ void TrajectoryFollower::update(const ros::Time& now, double period, double scal
       [this, &now](const TrajectoryCommand& next) {
         // A newer trajectory replaces the goal at once; the motion goes on until the newer one starts. One from a
         // run that is over is taken at once, only to be dropped.
-        finishGoal(GoalOutcome::replaced);
+        finishGoal(GoalOutcome::REPLACED);
         return next.start <= now || next.run != run_.current();
       },
       current_);
@@ -160,7 +160,7 @@ void TrajectoryFollower::update(const ros::Time& now, double period, double scal
   }
   if (goal_ && goal_->cancelRequested())
   {
-    finishGoal(GoalOutcome::canceled);
+    finishGoal(GoalOutcome::CANCELED);
     stopHere(actual);
   }
 
@@ -207,17 +207,17 @@ bool TrajectoryFollower::goalFailed()
     {
       return false;
     }
-    finishGoal(GoalOutcome::path_tolerance_violated, violation);
+    finishGoal(GoalOutcome::PATH_TOLERANCE_VIOLATED, violation);
     return true;
   }
   if (withinTolerances(error_, tolerances.goal, violation))
   {
-    finishGoal(GoalOutcome::succeeded);
+    finishGoal(GoalOutcome::SUCCEEDED);
     return false;
   }
   if (tolerances.goal_time > 0.0 && time_ - end > tolerances.goal_time)
   {
-    finishGoal(GoalOutcome::goal_tolerance_violated, violation);
+    finishGoal(GoalOutcome::GOAL_TOLERANCE_VIOLATED, violation);
     return true;
   }
   return false;
@@ -254,7 +254,7 @@ void TrajectoryFollower::halt(RobotStopCause cause, const TrajectoryPoint& actua
 void TrajectoryFollower::stop()
 {
   run_.stop();
-  endAll([](GoalStatus& goal) { goal.finish(GoalOutcome::controller_stopped); });
+  endAll([](GoalStatus& goal) { goal.finish(GoalOutcome::CONTROLLER_STOPPED); });
   rampToStop(state_, 0.0);
 }
 

@@ -18,9 +18,9 @@ struct Case
   bool matches_velocity;
   bool matches_acceleration;
 };
-const Case cases[] = { { SplineOrder::linear, false, false },
-                       { SplineOrder::cubic, true, false },
-                       { SplineOrder::quintic, true, true } };
+const Case cases[] = { { SplineOrder::LINEAR, false, false },
+                       { SplineOrder::CUBIC, true, false },
+                       { SplineOrder::QUINTIC, true, true } };
 }  // namespace
 
 // Boundary conditions fix every coefficient, so matching both ends checks the fit completely.
@@ -70,11 +70,11 @@ TEST(JointSpline, VelocityAndAccelerationAreTheDerivatives)
 
 TEST(JointSpline, ClampsOutsideItsDurationAndHoldsTheTargetWhenItHasNone)
 {
-  const JointSpline spline(SplineOrder::quintic, from, to, duration);
+  const JointSpline spline(SplineOrder::QUINTIC, from, to, duration);
   EXPECT_DOUBLE_EQ(spline.sample(-1.0).position, from.position);
   EXPECT_DOUBLE_EQ(spline.sample(duration + 5.0).position, spline.sample(duration).position);
 
-  const JointSample held = JointSpline(SplineOrder::quintic, from, to, 0.0).sample(0.0);
+  const JointSample held = JointSpline(SplineOrder::QUINTIC, from, to, 0.0).sample(0.0);
   EXPECT_EQ(held.position, to.position);
   EXPECT_EQ(held.velocity, 0.0);
 }

@@ -116,7 +116,7 @@ protected:
   double runUntilDone(const GoalStatus& status, double at_most = 10.0)
   {
     const ros::Time begin = now;
-    while (status.outcome() == GoalOutcome::running && (now - begin).toSec() < at_most)
+    while (status.outcome() == GoalOutcome::RUNNING && (now - begin).toSec() < at_most)
     {
       cycle();
     }
@@ -155,8 +155,8 @@ TEST_F(FollowerTest, HalfSpeedTakesTwiceAsLongOnTheSamePath)
   auto half = submit({ 1.0, -0.5 }, 1.0);
   const double half_time = runUntilDone(*half);
 
-  EXPECT_EQ(full->outcome(), GoalOutcome::succeeded);
-  EXPECT_EQ(half->outcome(), GoalOutcome::succeeded);
+  EXPECT_EQ(full->outcome(), GoalOutcome::SUCCEEDED);
+  EXPECT_EQ(half->outcome(), GoalOutcome::SUCCEEDED);
   EXPECT_NEAR(full_time, 1.0, 0.02);
   EXPECT_NEAR(half_time, 2.0 * full_time, 0.02);
   for (std::size_t k = 0; 2 * k + 1 < commands.size() && k < full_path.size(); ++k)
@@ -172,13 +172,13 @@ TEST_F(FollowerTest, PauseHoldsTheTrajectoryWithoutAbortingAndResumesWhereItWas)
   const double paused_at = follower.command()[0];
   scaling = 0.0;
   runFor(3.0);  // far longer than the goal time
-  EXPECT_EQ(status->outcome(), GoalOutcome::running);
+  EXPECT_EQ(status->outcome(), GoalOutcome::RUNNING);
   EXPECT_EQ(follower.command()[0], paused_at);
   EXPECT_EQ(follower.desired().velocity[0], 0.0);
 
   scaling = 1.0;
   EXPECT_NEAR(runUntilDone(*status), 0.6, 0.02);
-  EXPECT_EQ(status->outcome(), GoalOutcome::succeeded);
+  EXPECT_EQ(status->outcome(), GoalOutcome::SUCCEEDED);
   EXPECT_LT(largestStep(), 1.5 * 1.0 * dt * 1.01);
   EXPECT_NEAR(arm.position[1], 1.0, 0.01);
 }
@@ -189,7 +189,7 @@ TEST_F(FollowerTest, BlockedJointAbortsWithItsNameAndTheArmStopsWhereItIs)
   runFor(0.3);
   blocked[1] = true;
   runUntilDone(*status);
-  ASSERT_EQ(status->outcome(), GoalOutcome::path_tolerance_violated);
+  ASSERT_EQ(status->outcome(), GoalOutcome::PATH_TOLERANCE_VIOLATED);
   EXPECT_EQ(status->violation().joint, 1u);
   EXPECT_FALSE(status->violation().velocity);
   EXPECT_GT(status->violation().error, 0.05);
@@ -206,7 +206,7 @@ TEST_F(FollowerTest, GoalMissedForLongerThanTheGoalTimeAborts)
     double goal_time;
     GoalOutcome outcome;
   };
-  for (const Case& c : { Case{ 0.3, GoalOutcome::goal_tolerance_violated }, Case{ 0.0, GoalOutcome::running } })
+  for (const Case& c : { Case{ 0.3, GoalOutcome::GOAL_TOLERANCE_VIOLATED }, Case{ 0.0, GoalOutcome::RUNNING } })
   {
     SCOPED_TRACE(c.goal_time);
     follower.hold(arm.position);
@@ -216,7 +216,7 @@ TEST_F(FollowerTest, GoalMissedForLongerThanTheGoalTimeAborts)
     blocked[0] = true;  // 0.03 rad short of the goal
     const double took = runUntilDone(*status, 2.0);
     EXPECT_EQ(status->outcome(), c.outcome);
-    if (c.outcome == GoalOutcome::goal_tolerance_violated)
+    if (c.outcome == GoalOutcome::GOAL_TOLERANCE_VIOLATED)
     {
       EXPECT_NEAR(took, 0.1 + c.goal_time, 2 * dt);
       EXPECT_EQ(status->violation().joint, 0u);
@@ -230,9 +230,9 @@ TEST_F(FollowerTest, NewGoalReplacesTheRunningOneWithoutAJump)
   runFor(0.5);
   auto second = submit({ -1.0, 0.5 }, 1.5);
   cycle();
-  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(first->outcome(), GoalOutcome::REPLACED);
   EXPECT_EQ(runUntilDone(*second) < 1.6, true);
-  EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
+  EXPECT_EQ(second->outcome(), GoalOutcome::SUCCEEDED);
   EXPECT_NEAR(arm.position[0], -1.0, 0.01);
   EXPECT_LT(largestStep(), 2.0 * 1.5 * dt);  // a jump would be many times larger
 }
@@ -243,20 +243,20 @@ TEST_F(FollowerTest, GoalStampedAheadReplacesTheRunningOneAtOnceWhoseMotionGoesO
   runFor(0.2);
   auto second = submit({ 0.0, 0.0 }, 0.5, now + ros::Duration(0.3));
   cycle();
-  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(first->outcome(), GoalOutcome::REPLACED);
   const double replaced_at = follower.command()[0];
   runFor(0.28);
   EXPECT_GT(follower.command()[0], replaced_at + 0.2);  // the first goal's motion goes on until the stamp
-  EXPECT_EQ(second->outcome(), GoalOutcome::running);
+  EXPECT_EQ(second->outcome(), GoalOutcome::RUNNING);
   runUntilDone(*second);
-  EXPECT_EQ(second->outcome(), GoalOutcome::succeeded);
+  EXPECT_EQ(second->outcome(), GoalOutcome::SUCCEEDED);
 
   auto displaced = submit({ 1.0, 1.0 }, 0.5, now + ros::Duration(0.1));
   auto withdrawn = submit({ 1.0, 1.0 }, 0.5, now + ros::Duration(0.1));
-  EXPECT_EQ(displaced->outcome(), GoalOutcome::replaced);
+  EXPECT_EQ(displaced->outcome(), GoalOutcome::REPLACED);
   EXPECT_TRUE(follower.withdraw(*withdrawn));
   runFor(0.3);
-  EXPECT_EQ(withdrawn->outcome(), GoalOutcome::running);  // never seen by the loop: the server reports it
+  EXPECT_EQ(withdrawn->outcome(), GoalOutcome::RUNNING);  // never seen by the loop: the server reports it
   EXPECT_NEAR(follower.command()[0], 0.0, 1e-9);
 }
 
@@ -278,7 +278,7 @@ TEST_F(FollowerTest, CancelAndEmptyCommandRampToAStopWithinTheStopDuration)
       follower.submit(std::make_unique<TrajectoryCommand>());
     }
     runFor(stop_duration);
-    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::canceled : GoalOutcome::replaced);
+    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::CANCELED : GoalOutcome::REPLACED);
     const double stopped_at = follower.command()[0];
     runFor(0.3);
     EXPECT_EQ(follower.command()[0], stopped_at);
@@ -299,8 +299,8 @@ TEST_F(FollowerTest, EmptyGoalStopsTheRunningOneAndSucceedsOnceTheArmStands)
   follower.submit(std::move(command));
   const std::size_t before = commands.size();
   const double took = runUntilDone(*stop);
-  EXPECT_EQ(running->outcome(), GoalOutcome::replaced);
-  EXPECT_EQ(stop->outcome(), GoalOutcome::succeeded);
+  EXPECT_EQ(running->outcome(), GoalOutcome::REPLACED);
+  EXPECT_EQ(stop->outcome(), GoalOutcome::SUCCEEDED);
   EXPECT_GE(took, stop_duration);
   EXPECT_LT(took, stop_duration + 0.1);
   EXPECT_LT(largestStep(before - 1), 1.5 * dt * 1.01);
@@ -344,7 +344,7 @@ TEST_F(FollowerTest, WithoutStopDurationCancelAndEmptyCommandHoldTheMeasuredPosi
       at_once.update(now, dt, 1.0, arm);
       ASSERT_EQ(at_once.command(), stands_at);
     }
-    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::canceled : GoalOutcome::replaced);
+    EXPECT_EQ(status->outcome(), cancel ? GoalOutcome::CANCELED : GoalOutcome::REPLACED);
   }
 }
 
@@ -375,8 +375,8 @@ TEST_F(FollowerTest, StopEndsRunningAndWaitingGoalsAndHoldAfterRestartKeepsTheMe
   runFor(0.3);
   auto waiting = submit({ 2.0, 2.0 }, 1.0, now + ros::Duration(5.0));
   follower.stop();
-  EXPECT_EQ(running->outcome(), GoalOutcome::controller_stopped);
-  EXPECT_EQ(waiting->outcome(), GoalOutcome::controller_stopped);
+  EXPECT_EQ(running->outcome(), GoalOutcome::CONTROLLER_STOPPED);
+  EXPECT_EQ(waiting->outcome(), GoalOutcome::CONTROLLER_STOPPED);
 
   arm.position = { -0.3, 0.7 };  // moved by hand while stopped
   follower.hold(arm.position);
@@ -410,9 +410,9 @@ TEST_F(FollowerTest, CommandCheckedBeforeAStopNeverTakesEffectNorDisplacesALater
     follower.hold(arm.position);
     const auto later = submit({ at[0] - 0.2, at[1] - 0.2 }, 0.5, now + ros::Duration(0.2));
     follower.submit(std::move(old));
-    EXPECT_EQ(old_goal->outcome(), GoalOutcome::controller_stopped);
+    EXPECT_EQ(old_goal->outcome(), GoalOutcome::CONTROLLER_STOPPED);
     runUntilDone(*later);
-    EXPECT_EQ(later->outcome(), GoalOutcome::succeeded);
+    EXPECT_EQ(later->outcome(), GoalOutcome::SUCCEEDED);
     EXPECT_NEAR(arm.position[0], at[0] - 0.2, 0.02);
   }
 }
@@ -437,9 +437,9 @@ TEST_F(FollowerTest, HaltEndsRunningAndWaitingGoalsWithTheCauseAndHoldsWhereTheA
   runFor(0.3);
   auto waiting = submit({ 2.0, 2.0 }, 1.0, now + ros::Duration(5.0));
   follower.halt(cause, arm);
-  EXPECT_EQ(running->outcome(), GoalOutcome::robot_stopped);
+  EXPECT_EQ(running->outcome(), GoalOutcome::ROBOT_STOPPED);
   EXPECT_EQ(running->stopCause(), cause);
-  EXPECT_EQ(waiting->outcome(), GoalOutcome::robot_stopped);
+  EXPECT_EQ(waiting->outcome(), GoalOutcome::ROBOT_STOPPED);
   EXPECT_EQ(waiting->stopCause(), cause);
   EXPECT_EQ(follower.command(), arm.position);
 
@@ -454,7 +454,7 @@ TEST_F(FollowerTest, HaltEndsRunningAndWaitingGoalsWithTheCauseAndHoldsWhereTheA
   now += ros::Duration(6.0);
   runFor(0.2);
   EXPECT_EQ(follower.command(), (std::vector<double>{ -0.3, kept }));
-  EXPECT_EQ(waiting->outcome(), GoalOutcome::robot_stopped);
+  EXPECT_EQ(waiting->outcome(), GoalOutcome::ROBOT_STOPPED);
 }
 
 TEST_F(FollowerTest, MeasurementThatIsNotFiniteFreezesTheGoalAndIsNeverCommanded)
@@ -489,10 +489,10 @@ TEST_F(FollowerTest, MeasurementThatIsNotFiniteFreezesTheGoalAndIsNeverCommanded
       ASSERT_EQ(follower.command(), frozen);
       ASSERT_TRUE(std::isfinite(follower.error().position[0]) && std::isfinite(follower.error().position[1]));
     }
-    EXPECT_EQ(status->outcome(), GoalOutcome::running);
+    EXPECT_EQ(status->outcome(), GoalOutcome::RUNNING);
 
     EXPECT_NEAR(runUntilDone(*status), 0.6, 0.02);  // the rest of the trajectory, from where it stopped
-    EXPECT_EQ(status->outcome(), GoalOutcome::succeeded);
+    EXPECT_EQ(status->outcome(), GoalOutcome::SUCCEEDED);
     EXPECT_LT(largestStep(before), 1.5 * dt * 1.01);
     for (std::size_t i = before; i < commands.size(); ++i)
     {
@@ -572,8 +572,8 @@ TEST_F(FollowerTest, LoopCallsNeitherAllocateNorFree)
   loop(0.1);
   EXPECT_EQ(after_cancel, before);
   EXPECT_EQ(heap_calls, after_submit);
-  EXPECT_EQ(first->outcome(), GoalOutcome::replaced);
-  EXPECT_EQ(later->outcome(), GoalOutcome::canceled);
-  EXPECT_EQ(third->outcome(), GoalOutcome::path_tolerance_violated);
+  EXPECT_EQ(first->outcome(), GoalOutcome::REPLACED);
+  EXPECT_EQ(later->outcome(), GoalOutcome::CANCELED);
+  EXPECT_EQ(third->outcome(), GoalOutcome::PATH_TOLERANCE_VIOLATED);
 }
 }  // namespace

@@ -31,7 +31,7 @@ struct ClientStats
   double drift_ms = 0;        ///< wall time minus simulated time over the run
 };
 
-ClientStats stream(probe::RtdeClient& client, double rate, double seconds)
+ClientStats stream(probe::RTDEClient& client, double rate, double seconds)
 {
   std::vector<std::pair<double, double>> arrivals;  // (arrival ms, timestamp ms)
   arrivals.reserve(static_cast<size_t>(rate * seconds * 1.1));
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
   for (const auto& run : runs)
   {
     SimulatedRobot sim(run.first, { "--force-rate", std::to_string(static_cast<int>(run.second)) });
-    probe::RtdeClient client;
+    probe::RTDEClient client;
     LineClient dashboard;
     if (!sim.ready() || !client.connect(run.first, 41010) || !client.stream({ "timestamp" }) ||
         !dashboard.connect(run.first, 41012))

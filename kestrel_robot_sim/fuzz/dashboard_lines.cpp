@@ -31,7 +31,7 @@ int listenLocally(sockaddr_un& address)
 }
 
 /// Connects an RTDE client to the server's socket and lets the server accept it.
-int connectClient(RtdeServer& server, const sockaddr_un& address)
+int connectClient(RTDEServer& server, const sockaddr_un& address)
 {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   PiMutex mutex;
   Robot robot{ RobotConfig{} };
   sockaddr_un address{};
-  RtdeServer rtde(listenLocally(address), robot, Options{});
+  RTDEServer rtde(listenLocally(address), robot, Options{});
   const int client = connectClient(rtde, address);
   CommandLink link("127.0.0.1");
   const PacerStats timing;

@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   using namespace kestrel_robot_sim;
   Robot robot{ RobotConfig{} };
   // Another client writes the tool outputs, so that a recipe with them is refused as in use.
-  RtdeContext context{ robot, { 5, 9, 0 }, 0.0,
+  RTDEContext context{ robot, { 5, 9, 0 }, 0.0,
                        [](std::string_view field, const void*) { return field == "tool_digital_output"; } };
   SessionPeer peer;
-  RtdeSession session(peer.sessionFd(), "fuzz", context);
+  RTDESession session(peer.sessionFd(), "fuzz", context);
   if (!wellFramed(peer.exchange(session, data, size, [&] { session.sendSample(robot.step()); })))
   {
     std::abort();

@@ -100,10 +100,10 @@ const Dashboard::Command Dashboard::kCommands[] = {
   { "set_digital_input", " N (0 to 17) 0|1", 2, 2, true, &Dashboard::setDigitalInput },
   { "set_analog_input", " N (0 or 1) VALUE", 2, 2, true, &Dashboard::setAnalogInput },
   { "outputs", "", 0, 0, false, &Dashboard::outputs },
-  { "drop_rtde", "", 0, 0, true, &Dashboard::dropRtde },
-  { "stall_rtde", " MS (1 to 60000)", 1, 1, true, &Dashboard::stallRtde },
+  { "drop_rtde", "", 0, 0, true, &Dashboard::dropRTDE },
+  { "stall_rtde", " MS (1 to 60000)", 1, 1, true, &Dashboard::stallRTDE },
   { "garbage_rtde", " [unknown_type|short_data|long_data|bad_text|framing|all]", 0, 1, true,
-    &Dashboard::garbageRtde },
+    &Dashboard::garbageRTDE },
   { "override_field", " FIELD INDEX VALUE|nan|inf|-inf SAMPLES (1 to 1000000)", 4, 4, true,
     &Dashboard::overrideField },
   { "drop_command", "", 0, 0, true, &Dashboard::dropCommand },
@@ -340,14 +340,14 @@ std::string Dashboard::outputs(const Words&)
          " analog1=" + formatDouble(s.analog_output[1]) + " tool_voltage=" + std::to_string(s.tool_output_voltage);
 }
 
-std::string Dashboard::dropRtde(const Words&)
+std::string Dashboard::dropRTDE(const Words&)
 {
   Lock lock(t_.mutex);
   const size_t count = t_.rtde.dropAll();
   return count > 0 ? "ok dropped " + std::to_string(count) + " RTDE connection(s)" : "error: no RTDE client";
 }
 
-std::string Dashboard::stallRtde(const Words& args)
+std::string Dashboard::stallRTDE(const Words& args)
 {
   int64_t ms = 0;
   if (!parseInteger(args[0], 1, 60000, ms))
@@ -359,7 +359,7 @@ std::string Dashboard::stallRtde(const Words& args)
   return "ok no RTDE output for " + std::to_string(ms) + " ms";
 }
 
-std::string Dashboard::garbageRtde(const Words& args)
+std::string Dashboard::garbageRTDE(const Words& args)
 {
   Garbage garbage = Garbage::ALL;
   if (!args.empty() && !parseGarbage(args[0], garbage))

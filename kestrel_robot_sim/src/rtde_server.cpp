@@ -9,7 +9,7 @@ namespace
 constexpr size_t kMaxClients = 8;
 }
 
-RtdeServer::RtdeServer(int listen_fd, Robot& robot, const Options& options)
+RTDEServer::RTDEServer(int listen_fd, Robot& robot, const Options& options)
   : robot_(robot)
   , context_{ robot, options.version, options.force_rate,
               [this](std::string_view field, const void* asker) { return inputInUse(field, asker); } }
@@ -17,7 +17,7 @@ RtdeServer::RtdeServer(int listen_fd, Robot& robot, const Options& options)
 {
 }
 
-bool RtdeServer::broadcast(const Sample& sample, int64_t* const written_at)
+bool RTDEServer::broadcast(const Sample& sample, int64_t* const written_at)
 {
   if (stall_samples_ > 0)
   {
@@ -33,7 +33,7 @@ bool RtdeServer::broadcast(const Sample& sample, int64_t* const written_at)
   return sent;
 }
 
-size_t RtdeServer::dropAll()
+size_t RTDEServer::dropAll()
 {
   size_t count = 0;
   for (auto& session : sessions_)
@@ -44,12 +44,12 @@ size_t RtdeServer::dropAll()
   return count;
 }
 
-void RtdeServer::stall(uint32_t ms)
+void RTDEServer::stall(uint32_t ms)
 {
   stall_samples_ = static_cast<uint64_t>(std::ceil(ms * robot_.rate() / 1000.0));
 }
 
-size_t RtdeServer::garbage(Garbage garbage)
+size_t RTDEServer::garbage(Garbage garbage)
 {
   size_t count = 0;
   for (auto& session : sessions_)
@@ -63,7 +63,7 @@ size_t RtdeServer::garbage(Garbage garbage)
   return count;
 }
 
-bool RtdeServer::inputInUse(std::string_view field, const void* asker)
+bool RTDEServer::inputInUse(std::string_view field, const void* asker)
 {
   for (auto& session : sessions_)
   {

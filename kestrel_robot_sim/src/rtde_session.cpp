@@ -75,7 +75,7 @@ bool parseGarbage(std::string_view name, Garbage& garbage)
   return false;
 }
 
-RtdeSession::RtdeSession(int fd, std::string peer, RtdeContext& context)
+RTDESession::RTDESession(int fd, std::string peer, RTDEContext& context)
   : connection_(fd, std::move(peer), kMaxOutput), context_(context)
 {
   packet_.reserve(kMaxPacket);
@@ -85,7 +85,7 @@ RtdeSession::RtdeSession(int fd, std::string peer, RtdeContext& context)
            "kestrel_robot_sim", kTextInfo);
 }
 
-void RtdeSession::onEvent(short revents)
+void RTDESession::onEvent(short revents)
 {
   if (revents & POLLOUT)
   {
@@ -116,7 +116,7 @@ void RtdeSession::onEvent(short revents)
   in.erase(0, offset);
 }
 
-void RtdeSession::handlePacket(uint8_t type, const uint8_t* payload, size_t size)
+void RTDESession::handlePacket(uint8_t type, const uint8_t* payload, size_t size)
 {
   WireReader in(payload, size);
   uint16_t version = 0;
@@ -187,7 +187,7 @@ void RtdeSession::handlePacket(uint8_t type, const uint8_t* payload, size_t size
   }
 }
 
-void RtdeSession::setupOutputs(const uint8_t* payload, size_t size)
+void RTDESession::setupOutputs(const uint8_t* payload, size_t size)
 {
   WireReader in(payload, size);
   double frequency = 0.0;
@@ -232,7 +232,7 @@ void RtdeSession::setupOutputs(const uint8_t* payload, size_t size)
   reply(SETUP_OUTPUTS, recipeReply(recipe.id, types));
 }
 
-void RtdeSession::setupInputs(const uint8_t* payload, size_t size)
+void RTDESession::setupInputs(const uint8_t* payload, size_t size)
 {
   InputRecipe recipe{ {}, 0 };
   std::vector<std::string> types;
@@ -256,7 +256,7 @@ void RtdeSession::setupInputs(const uint8_t* payload, size_t size)
   reply(SETUP_INPUTS, recipeReply(id, types));
 }
 
-void RtdeSession::applyInputs(const uint8_t* payload, size_t size)
+void RTDESession::applyInputs(const uint8_t* payload, size_t size)
 {
   const auto recipe = size == 0 ? inputs_.end() : inputs_.find(payload[0]);
   if (recipe == inputs_.end())
@@ -283,7 +283,7 @@ void RtdeSession::applyInputs(const uint8_t* payload, size_t size)
   }
 }
 
-bool RtdeSession::sendSample(const Sample& sample, int64_t* const written_at)
+bool RTDESession::sendSample(const Sample& sample, int64_t* const written_at)
 {
   if (!streaming_)
   {
@@ -313,7 +313,7 @@ bool RtdeSession::sendSample(const Sample& sample, int64_t* const written_at)
   return false;
 }
 
-bool RtdeSession::writesInput(std::string_view field) const
+bool RTDESession::writesInput(std::string_view field) const
 {
   for (const auto& recipe : inputs_)
   {
@@ -328,7 +328,7 @@ bool RtdeSession::writesInput(std::string_view field) const
   return false;
 }
 
-void RtdeSession::sendGarbage(Garbage garbage)
+void RTDESession::sendGarbage(Garbage garbage)
 {
   const bool all = garbage == Garbage::ALL;
   const size_t data_size = output_ ? output_->size : 0;
@@ -362,7 +362,7 @@ void RtdeSession::sendGarbage(Garbage garbage)
   }
 }
 
-void RtdeSession::reply(uint8_t type, const std::vector<uint8_t>& payload)
+void RTDESession::reply(uint8_t type, const std::vector<uint8_t>& payload)
 {
   const std::vector<uint8_t> bytes = packet(type, payload);
   if (!connection_.send(bytes.data(), bytes.size()))
@@ -371,12 +371,12 @@ void RtdeSession::reply(uint8_t type, const std::vector<uint8_t>& payload)
   }
 }
 
-void RtdeSession::replyAccepted(uint8_t type, bool accepted)
+void RTDESession::replyAccepted(uint8_t type, bool accepted)
 {
   reply(type, { static_cast<uint8_t>(accepted ? 1 : 0) });
 }
 
-void RtdeSession::sendText(const std::string& message, const std::string& source, uint8_t level)
+void RTDESession::sendText(const std::string& message, const std::string& source, uint8_t level)
 {
   std::vector<uint8_t> payload;
   WireWriter out(payload);
@@ -388,14 +388,14 @@ void RtdeSession::sendText(const std::string& message, const std::string& source
   reply(TEXT, payload);
 }
 
-uint8_t RtdeSession::nextRecipeId()
+uint8_t RTDESession::nextRecipeId()
 {
   // Ids run from 1 to 255 and then start again; 0 marks a refused set-up.
   last_recipe_id_ = last_recipe_id_ == 255 ? 1 : static_cast<uint8_t>(last_recipe_id_ + 1);
   return last_recipe_id_;
 }
 
-void RtdeSession::problem(const std::string& text)
+void RTDESession::problem(const std::string& text)
 {
   if (++problems_ <= kLoggedProblems)
   {

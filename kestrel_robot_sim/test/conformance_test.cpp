@@ -124,7 +124,7 @@ protected:
     return dashboard_.request(line);
   }
 
-  bool connectRtde(RtdeClient& client)
+  bool connectRTDE(RTDEClient& client)
   {
     return client.connect(address_, 41010);
   }
@@ -146,7 +146,7 @@ protected:
   }
 
   /// Reads samples until one satisfies done; that sample, or empty after timeout_ms.
-  static std::optional<Values> waitFor(RtdeClient& client, const std::function<bool(const Values&)>& done,
+  static std::optional<Values> waitFor(RTDEClient& client, const std::function<bool(const Values&)>& done,
                                        int timeout_ms = 3000)
   {
     const double deadline = nowMs() + timeout_ms;
@@ -162,7 +162,7 @@ protected:
   }
 
   /// The runtime states of the samples until one in final, as runs (state, samples in a row).
-  static std::vector<std::pair<uint32_t, size_t>> statesUntil(RtdeClient& client, uint32_t final)
+  static std::vector<std::pair<uint32_t, size_t>> statesUntil(RTDEClient& client, uint32_t final)
   {
     std::vector<std::pair<uint32_t, size_t>> runs;
     const double deadline = nowMs() + 3000;
@@ -213,8 +213,8 @@ TEST_F(Conformance, HandshakeVersionsAndTextOnConnect)
   };
   for (const Case c : { Case{ 2, 1 }, Case{ 1, 0 }, Case{ 3, 0 }, Case{ 0xFFFF, 0 } })
   {
-    RtdeClient client;
-    ASSERT_TRUE(connectRtde(client));
+    RTDEClient client;
+    ASSERT_TRUE(connectRTDE(client));
     const auto text = client.receive();
     ASSERT_TRUE(text.has_value());
     ASSERT_EQ('M', text->type);
@@ -238,8 +238,8 @@ TEST_F(Conformance, HandshakeVersionsAndTextOnConnect)
 TEST_F(Conformance, OutputSetUpNamesEveryTypeAndRefusesWhatItCannotServe)
 {
   start("127.0.6.11");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.negotiate());
   EXPECT_FALSE(client.start()) << "no recipe yet";
 
@@ -275,8 +275,8 @@ TEST(ConformanceTables, AreTheFieldTablesOfTheProtocol)
 TEST_F(Conformance, InputSetUpNamesTypesAndKeepsEachFieldToOneClient)
 {
   start("127.0.6.12");
-  RtdeClient first, second;
-  ASSERT_TRUE(connectRtde(first) && connectRtde(second));
+  RTDEClient first, second;
+  ASSERT_TRUE(connectRTDE(first) && connectRTDE(second));
   ASSERT_TRUE(first.negotiate() && second.negotiate());
   const Recipe all = first.setupInputs(names(kInputFields));
   EXPECT_NE(0, all.id);
@@ -302,8 +302,8 @@ TEST_F(Conformance, InputSetUpNamesTypesAndKeepsEachFieldToOneClient)
 TEST_F(Conformance, SamplesCarryTheRobotsValues)
 {
   start("127.0.6.13", { "--initial-joints", "0,0,0,0,0,0", "--payload", "2" });
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream(names(kOutputFields)));
   const auto first = client.nextSample();
   const auto second = client.nextSample();
@@ -349,8 +349,8 @@ TEST_F(Conformance, StreamsAtTheRequestedOrForcedRateWithoutDrift)
   for (const Case& c : cases)
   {
     start(c.address, c.args);
-    RtdeClient client;
-    ASSERT_TRUE(connectRtde(client));
+    RTDEClient client;
+    ASSERT_TRUE(connectRTDE(client));
     ASSERT_TRUE(client.stream({ "timestamp" }, c.requested));
     client.nextSample();
     const double begin = nowMs();
@@ -382,8 +382,8 @@ TEST_F(Conformance, ProgramStatesPassThroughPausingResumingAndStopping)
   EXPECT_EQ(0u, dash("pause").rfind("error: ", 0));
   EXPECT_EQ(0u, dash("stop").rfind("error: ", 0));
   EXPECT_EQ("ok false", dash("program_running"));
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream(kStateFields));
   CommandPeer peer;
   EXPECT_EQ(address_, startProgram(peer)) << "the robot connects from its own address";
@@ -413,8 +413,8 @@ TEST_F(Conformance, ProgramStatesPassThroughPausingResumingAndStopping)
 TEST_F(Conformance, WatchdogEndsTheProgramExceptWhilePaused)
 {
   start("127.0.6.18");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream(kStateFields));
   CommandPeer peer;
 
@@ -473,8 +473,8 @@ TEST_F(Conformance, ProgramEndsOnModeEndAndWhenTheDriverCloses)
 TEST_F(Conformance, JointsFollowTargetsAtTheScaledSpeedLimit)
 {
   start("127.0.6.20");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.negotiate());
   const Recipe inputs = client.setupInputs({ "speed_slider_mask", "speed_slider_fraction" });
   ASSERT_TRUE(client.stream(kStateFields));
@@ -509,8 +509,8 @@ TEST_F(Conformance, JointsFollowTargetsAtTheScaledSpeedLimit)
 TEST_F(Conformance, JointsFollowVelocitiesWithinTheLimitsAndBrakeWhenVelocityFramesEnd)
 {
   start("127.0.6.50");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream(kStateFields));
   ASSERT_EQ("ok speed_scaling 0.5", dash("speed_scaling 0.5"));
   CommandPeer peer;
@@ -585,8 +585,8 @@ TEST_F(Conformance, JointsFollowVelocitiesWithinTheLimitsAndBrakeWhenVelocityFra
 TEST_F(Conformance, OutputsReflectInputPackagesAndScriptStatements)
 {
   start("127.0.6.21");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.negotiate());
   const Recipe inputs = client.setupInputs(names(kInputFields));
   ASSERT_TRUE(client.stream(names(kOutputFields)));
@@ -637,8 +637,8 @@ TEST_F(Conformance, OutputsReflectInputPackagesAndScriptStatements)
 TEST_F(Conformance, InputsAreSetFromTheDashboard)
 {
   start("127.0.6.22");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream({ "actual_digital_input_bits", "standard_analog_input0", "standard_analog_input1" }));
   const std::pair<const char*, const char*> cases[] = {
     { "set_digital_input 17 1", "ok digital input 17 1" },
@@ -667,15 +667,15 @@ TEST_F(Conformance, DropAndStallOfTheStream)
 {
   start("127.0.6.23");
   EXPECT_EQ("error: no RTDE client", dash("drop_rtde"));
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream({ "timestamp" }));
   ASSERT_TRUE(client.nextSample());
   EXPECT_EQ("ok dropped 1 RTDE connection(s)", dash("drop_rtde"));
   EXPECT_TRUE(closedByPeer(client.fd(), 2000));
 
-  RtdeClient again;
-  ASSERT_TRUE(connectRtde(again));
+  RTDEClient again;
+  ASSERT_TRUE(connectRTDE(again));
   ASSERT_TRUE(again.stream({ "timestamp" }));
   double previous = again.nextSample().value().at("timestamp")[0];
   double previous_arrival = nowMs();
@@ -721,8 +721,8 @@ TEST_F(Conformance, GarbageOfEachKindAndTheSimulatorGoesOn)
   };
   for (const Case& c : cases)
   {
-    RtdeClient client;
-    ASSERT_TRUE(connectRtde(client));
+    RTDEClient client;
+    ASSERT_TRUE(connectRTDE(client));
     ASSERT_TRUE(client.stream({ "timestamp" }));
     ASSERT_EQ("ok garbage sent to 1 RTDE connection(s)", dash(std::string("garbage_rtde ") + c.kind));
     size_t found = 0;
@@ -759,8 +759,8 @@ TEST_F(Conformance, DropCommandEndsTheProgram)
 TEST_F(Conformance, OverrideFieldSendsTheChosenValueForThatManySamples)
 {
   start("127.0.6.33");
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream({ "actual_TCP_pose", "speed_scaling", "tool_analog_input1" }));
   struct Case
   {
@@ -811,13 +811,13 @@ TEST_F(Conformance, HostileInputOnEveryChannelIsSurvived)
   start("127.0.6.26");
   // RTDE: a packet size below 3 ends that connection only; oversized and unknown packets are skipped.
   {
-    RtdeClient broken;
-    ASSERT_TRUE(connectRtde(broken));
+    RTDEClient broken;
+    ASSERT_TRUE(connectRTDE(broken));
     broken.sendRaw({ 0, 1, 'V' });
     EXPECT_TRUE(closedByPeer(broken.fd(), 2000));
   }
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.negotiate());
   // Malformed requests get the failure reply of their type; packets that need no reply are dropped.
   struct Case
@@ -930,8 +930,8 @@ TEST_F(Conformance, SameCommandsGiveTheSameSamples)
   /// Runs one motion and returns its samples from the first that moves to the last before rest.
   auto motion = [this](const std::vector<std::string>& args) {
     start("127.0.6.28", args);
-    RtdeClient client;
-    connectRtde(client);
+    RTDEClient client;
+    connectRTDE(client);
     client.stream({ "actual_q", "actual_qd", "actual_TCP_pose" });
     CommandPeer peer;
     startProgram(peer);
@@ -955,8 +955,8 @@ TEST_F(Conformance, SameCommandsGiveTheSameSamples)
   /// The force readings by timestamp (the noise follows simulated time).
   auto forces = [this](const std::vector<std::string>& args) {
     start("127.0.6.29", args);
-    RtdeClient client;
-    connectRtde(client);
+    RTDEClient client;
+    connectRTDE(client);
     client.stream({ "timestamp", "actual_TCP_force" });
     std::map<double, std::vector<double>> result;
     for (int i = 0; i < 200; ++i)
@@ -1018,8 +1018,8 @@ TEST_F(Conformance, LatencyLogHoldsTheSamplesSentAndTheFramesReceivedInOrder)
 
   const std::string path = ::testing::TempDir() + "kestrel_robot_sim_latency_log.txt";
   start("127.0.6.32", { "--latency-log", path });
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream({ "timestamp" }));
   CommandPeer peer;
   ASSERT_FALSE(startProgram(peer).empty());
@@ -1088,8 +1088,8 @@ TEST_F(Conformance, SignalsEndTheSimulatorCleanly)
 TEST_F(Conformance, PowerBrakesAndProtectiveStopThroughTheDashboard)
 {
   start("127.0.22.1", { "--start-mode", "power_off" });
-  RtdeClient client;
-  ASSERT_TRUE(connectRtde(client));
+  RTDEClient client;
+  ASSERT_TRUE(connectRTDE(client));
   ASSERT_TRUE(client.stream({ "runtime_state", "robot_mode", "safety_mode", "actual_q", "actual_qd" }));
   const std::pair<const char*, const char*> before_program[] = {
     { "robotmode", "ok 3 POWER_OFF" },

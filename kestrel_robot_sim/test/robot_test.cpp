@@ -79,12 +79,12 @@ protected:
 };
 
 using Runs = std::vector<std::pair<RuntimeState, size_t>>;
-constexpr RuntimeState STOPPING = RuntimeState::STOPPING;
-constexpr RuntimeState STOPPED = RuntimeState::STOPPED;
-constexpr RuntimeState PLAYING = RuntimeState::PLAYING;
-constexpr RuntimeState PAUSED = RuntimeState::PAUSED;
-constexpr RuntimeState RESUMING = RuntimeState::RESUMING;
-constexpr size_t N = kTransitionSamples;
+constexpr RuntimeState kStopping = RuntimeState::STOPPING;
+constexpr RuntimeState kStopped = RuntimeState::STOPPED;
+constexpr RuntimeState kPlaying = RuntimeState::PLAYING;
+constexpr RuntimeState kPaused = RuntimeState::PAUSED;
+constexpr RuntimeState kResuming = RuntimeState::RESUMING;
+constexpr size_t kN = kTransitionSamples;
 }  // namespace
 
 TEST_F(RobotTest, StartsStoppedWithoutProgram)
@@ -114,7 +114,7 @@ TEST_F(RobotTest, TransitionsPassThroughTheirIntermediateStateForAFixedNumberOfS
   {
     frame(1000, robot_.sample().actual_q, CommandMode::IDLE);
     ASSERT_TRUE((robot_.*c.request)().done) << stateName(c.passing);
-    EXPECT_EQ((Runs{ { c.passing, N }, { c.reached, 3 } }), runs(N + 3)) << stateName(c.passing);
+    EXPECT_EQ((Runs{ { c.passing, kN }, { c.reached, 3 } }), runs(kN + 3)) << stateName(c.passing);
   }
   EXPECT_FALSE(robot_.commandTarget().has_value());
 }
@@ -165,14 +165,14 @@ TEST_F(RobotTest, PlayAfterStopRunsTheLoadedProgramAgainAsANewStart)
   const uint64_t first = generation();
   robot_.stop();
   ASSERT_TRUE(robot_.play().done);  // while stopping: starts once stopped
-  EXPECT_EQ((Runs{ { STOPPING, N }, { PLAYING, 1 } }), runs(N + 1));
+  EXPECT_EQ((Runs{ { kStopping, kN }, { kPlaying, 1 } }), runs(kN + 1));
   EXPECT_GT(generation(), first);
 
   // A new control program replaces the running one the same way.
   const uint64_t second = generation();
   robot_.runScript(parseScript("follow_command_channel(\"127.0.0.2\", 60000)"));
   EXPECT_FALSE(robot_.commandTarget().has_value());
-  EXPECT_EQ((Runs{ { STOPPING, N }, { PLAYING, 1 } }), runs(N + 1));
+  EXPECT_EQ((Runs{ { kStopping, kN }, { kPlaying, 1 } }), runs(kN + 1));
   EXPECT_EQ("127.0.0.2", robot_.commandTarget().value().host);
   EXPECT_GT(generation(), second);
 }
@@ -181,23 +181,23 @@ TEST_F(RobotTest, WatchdogEndsTheProgramOnlyWhileItExecutes)
 {
   // The first frame is due within 100 ms: 50 samples at 500 Hz, the 50th already stops.
   loadProgram(100);
-  EXPECT_EQ((Runs{ { PLAYING, 49 }, { STOPPING, N }, { STOPPED, 1 } }), runs(60));
+  EXPECT_EQ((Runs{ { kPlaying, 49 }, { kStopping, kN }, { kStopped, 1 } }), runs(60));
 
   robot_ = Robot(config());
   loadProgram(100);
   states(40);
   frame(20, robot_.sample().actual_q, CommandMode::IDLE);
-  EXPECT_EQ((Runs{ { PLAYING, 9 }, { STOPPING, 1 } }), runs(10));
+  EXPECT_EQ((Runs{ { kPlaying, 9 }, { kStopping, 1 } }), runs(10));
 
   // Paused for long: no watchdog; back in playing the last frame's watchdog (30 ms) counts again.
   robot_ = Robot(config());
   loadProgram(100);
   frame(30, robot_.sample().actual_q, CommandMode::IDLE);
   robot_.pause();
-  states(N + 1000);
-  EXPECT_EQ(PAUSED, robot_.state());
+  states(kN + 1000);
+  EXPECT_EQ(kPaused, robot_.state());
   robot_.play();
-  EXPECT_EQ((Runs{ { RESUMING, N }, { PLAYING, 14 }, { STOPPING, 1 } }), runs(N + 15));
+  EXPECT_EQ((Runs{ { kResuming, kN }, { kPlaying, 14 }, { kStopping, 1 } }), runs(kN + 15));
 }
 
 TEST_F(RobotTest, ProgramEndsOnModeEndAndOnTheConnectionButNotOnStaleNews)
@@ -208,7 +208,7 @@ TEST_F(RobotTest, ProgramEndsOnModeEndAndOnTheConnectionButNotOnStaleNews)
   robot_.commandFrame(g + 1, CommandFrame{ 100, {}, -1 });
   EXPECT_TRUE(robot_.programRunning());
   frame(100, {}, CommandMode::END);
-  EXPECT_EQ(STOPPING, robot_.state());
+  EXPECT_EQ(kStopping, robot_.state());
 
   robot_ = Robot(config());
   loadProgram();
@@ -234,7 +234,7 @@ TEST_F(RobotTest, MalformedFramesChangeNothing)
     robot_.commandFrame(generation(), f);
   }
   EXPECT_EQ(kDefaultInitialJoints, robot_.sample().target_q);
-  EXPECT_EQ((Runs{ { PLAYING, 49 }, { STOPPING, 1 } }), runs(50));
+  EXPECT_EQ((Runs{ { kPlaying, 49 }, { kStopping, 1 } }), runs(50));
 }
 
 TEST_F(RobotTest, JointsMoveAtTheLimitTimesScalingTimesSlider)
@@ -372,14 +372,14 @@ TEST_F(RobotTest, VelocitiesAreFollowedScaledWithinTheLimitsAndEveryEndBrakesOrS
     if (end == "pause")
     {
       robot_.play();
-      states(N);
+      states(kN);
     }
     if (end == "protective stop")
     {
       robot_.unlockProtectiveStop();
     }
     robot_.stop();
-    states(N + 1);
+    states(kN + 1);
     ASSERT_TRUE(robot_.play().done) << c.end;
   }
 }
@@ -393,18 +393,18 @@ TEST_F(RobotTest, ReportedSpeedScalingFollowsThePauseRamp)
 
   robot_.pause();
   std::vector<double> pausing;
-  for (size_t i = 0; i < N; ++i)
+  for (size_t i = 0; i < kN; ++i)
   {
     pausing.push_back(robot_.step().speed_scaling);
   }
-  EXPECT_DOUBLE_EQ(0.5 * (N - 1) / N, pausing.front());
+  EXPECT_DOUBLE_EQ(0.5 * (kN - 1) / kN, pausing.front());
   EXPECT_EQ(0.0, pausing.back());
   EXPECT_TRUE(std::is_sorted(pausing.rbegin(), pausing.rend()));
   EXPECT_EQ(0.0, robot_.step().speed_scaling);  // paused
 
   robot_.play();
-  EXPECT_DOUBLE_EQ(0.5 / N, robot_.step().speed_scaling);
-  states(N);
+  EXPECT_DOUBLE_EQ(0.5 / kN, robot_.step().speed_scaling);
+  states(kN);
   EXPECT_EQ(RuntimeState::PLAYING, robot_.state());
   EXPECT_EQ(0.5, robot_.step().speed_scaling);
 }
@@ -569,29 +569,29 @@ struct ModeCase
 
 TEST_F(RobotTest, PowerBrakeAndSafetyRequestsInEveryMode)
 {
-  constexpr RobotMode OFF = RobotMode::POWER_OFF;
-  constexpr RobotMode IDLE = RobotMode::IDLE;
-  constexpr RobotMode RUN = RobotMode::RUNNING;
-  constexpr SafetyMode OK = SafetyMode::NORMAL;
-  constexpr SafetyMode PS = SafetyMode::PROTECTIVE_STOP;
+  constexpr RobotMode kPowerOff = RobotMode::POWER_OFF;
+  constexpr RobotMode kIdle = RobotMode::IDLE;
+  constexpr RobotMode kRunning = RobotMode::RUNNING;
+  constexpr SafetyMode kNormal = SafetyMode::NORMAL;
+  constexpr SafetyMode kProtectiveStop = SafetyMode::PROTECTIVE_STOP;
   const ModeCase cases[] = {
-    { "off", &Robot::powerOn, true, IDLE, OK },
-    { "off", &Robot::powerOff, true, OFF, OK },
-    { "off", &Robot::releaseBrakes, false, OFF, OK },
-    { "off", &Robot::protectiveStop, false, OFF, OK },
-    { "off", &Robot::unlockProtectiveStop, false, OFF, OK },
-    { "idle", &Robot::powerOn, true, IDLE, OK },
-    { "idle", &Robot::releaseBrakes, true, RUN, OK },
-    { "idle", &Robot::powerOff, true, OFF, OK },
-    { "idle", &Robot::protectiveStop, true, IDLE, PS },
-    { "running", &Robot::releaseBrakes, true, RUN, OK },
-    { "running", &Robot::protectiveStop, true, RUN, PS },
-    { "running", &Robot::unlockProtectiveStop, false, RUN, OK },
-    { "running", &Robot::powerOff, true, OFF, OK },
-    { "protective", &Robot::protectiveStop, false, RUN, PS },
-    { "protective", &Robot::unlockProtectiveStop, true, RUN, OK },
-    { "protective", &Robot::powerOff, true, OFF, PS },
-    { "protective", &Robot::releaseBrakes, true, RUN, PS },
+    { "off", &Robot::powerOn, true, kIdle, kNormal },
+    { "off", &Robot::powerOff, true, kPowerOff, kNormal },
+    { "off", &Robot::releaseBrakes, false, kPowerOff, kNormal },
+    { "off", &Robot::protectiveStop, false, kPowerOff, kNormal },
+    { "off", &Robot::unlockProtectiveStop, false, kPowerOff, kNormal },
+    { "idle", &Robot::powerOn, true, kIdle, kNormal },
+    { "idle", &Robot::releaseBrakes, true, kRunning, kNormal },
+    { "idle", &Robot::powerOff, true, kPowerOff, kNormal },
+    { "idle", &Robot::protectiveStop, true, kIdle, kProtectiveStop },
+    { "running", &Robot::releaseBrakes, true, kRunning, kNormal },
+    { "running", &Robot::protectiveStop, true, kRunning, kProtectiveStop },
+    { "running", &Robot::unlockProtectiveStop, false, kRunning, kNormal },
+    { "running", &Robot::powerOff, true, kPowerOff, kNormal },
+    { "protective", &Robot::protectiveStop, false, kRunning, kProtectiveStop },
+    { "protective", &Robot::unlockProtectiveStop, true, kRunning, kNormal },
+    { "protective", &Robot::powerOff, true, kPowerOff, kProtectiveStop },
+    { "protective", &Robot::releaseBrakes, true, kRunning, kProtectiveStop },
   };
   for (const ModeCase& c : cases)
   {
@@ -639,7 +639,7 @@ TEST_F(RobotTest, TheControlProgramRunsOnlyWhileRunningAndNormal)
   robot_.unlockProtectiveStop();
   EXPECT_FALSE(robot_.programRunning());
   ASSERT_TRUE(robot_.play().done);
-  EXPECT_EQ(PLAYING, robot_.state());
+  EXPECT_EQ(kPlaying, robot_.state());
 }
 
 TEST_F(RobotTest, ProtectiveStopAndPowerOffHaltTheArmWhereItIsAndEndTheProgram)
@@ -658,7 +658,7 @@ TEST_F(RobotTest, ProtectiveStopAndPowerOffHaltTheArmWhereItIsAndEndTheProgram)
     EXPECT_FALSE(robot_.commandTarget().has_value());
     // Frames of the ended program are stale news: the arm stays put through stopping and after.
     robot_.commandFrame(before, CommandFrame{ 1000, {}, 1 });
-    EXPECT_EQ((Runs{ { STOPPING, N }, { STOPPED, 5 } }), runs(N + 5));
+    EXPECT_EQ((Runs{ { kStopping, kN }, { kStopped, 5 } }), runs(kN + 5));
     EXPECT_EQ(held, robot_.sample().actual_q);
     EXPECT_EQ(held, robot_.sample().target_q);
     EXPECT_EQ((Joints{}), robot_.sample().actual_qd);
@@ -673,7 +673,7 @@ TEST_F(RobotTest, APendingStartDoesNotOutliveAProtectiveStop)
   ASSERT_TRUE(robot_.play().done);  // starts once stopped
   robot_.protectiveStop();
   robot_.unlockProtectiveStop();
-  EXPECT_EQ((Runs{ { STOPPING, N }, { STOPPED, 5 } }), runs(N + 5));
+  EXPECT_EQ((Runs{ { kStopping, kN }, { kStopped, 5 } }), runs(kN + 5));
 }
 
 TEST_F(RobotTest, LoadNamesTheProgramOnlyWhileNoneRuns)
@@ -687,7 +687,7 @@ TEST_F(RobotTest, LoadNamesTheProgramOnlyWhileNoneRuns)
   EXPECT_EQ("cannot load a program while playing", refused.text);
   EXPECT_EQ(kControlProgramName, robot_.programName());
   robot_.stop();
-  states(N);
+  states(kN);
   EXPECT_TRUE(robot_.loadProgram("other.urp").done);
   ASSERT_TRUE(robot_.play().done);
   EXPECT_EQ("other.urp", robot_.programName());

@@ -61,11 +61,11 @@ public:
   }
 };
 
-constexpr int MASTER_PORT = 12011;
-constexpr size_t SAMPLE_BATCH = 512;
-const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
+constexpr int kMasterPort = 12011;
+constexpr size_t kSampleBatch = 512;
+const std::vector<std::string> kJoints = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
 /// The joint positions of the prepared samples.
-const kestrel_driver::vector6d_t MEASURED = { 0.1, -1.5, 1.5, -1.5, -1.5, 0.0 };
+const kestrel_driver::vector6d_t kMeasured = { 0.1, -1.5, 1.5, -1.5, -1.5, 0.0 };
 
 /// Serves the next samples: a batch made outside the timing whenever the stand-in has run out.
 void refillSamples(benchmark::State& state, kestrel_driver::DriverScript& script)
@@ -76,10 +76,10 @@ void refillSamples(benchmark::State& state, kestrel_driver::DriverScript& script
     return;
   }
   state.PauseTiming();
-  for (size_t i = 0; i < SAMPLE_BATCH; ++i)
+  for (size_t i = 0; i < kSampleBatch; ++i)
   {
     auto sample = kestrel_driver::fullSample();
-    sample->setData("actual_q", MEASURED);
+    sample->setData("actual_q", kMeasured);
     sample->setData("actual_TCP_pose", kestrel_driver::vector6d_t{ 0.4, 0.1, 0.3, 0.1, 3.0, 0.2 });
     sample->setData("actual_TCP_force", kestrel_driver::vector6d_t{ 1, 2, 3, 0.1, 0.2, 0.3 });
     samples.push_back(std::move(sample));
@@ -98,16 +98,16 @@ struct Robot
     robot_hw_nh.setParam("output_recipe_file", "out");
     robot_hw_nh.setParam("input_recipe_file", "in");
     robot_hw_nh.setParam("use_tool_communication", false);
-    root_nh.setParam("hardware_interface/joints", JOINTS);
+    root_nh.setParam("hardware_interface/joints", kJoints);
     root_nh.setParam("joint_state_controller/type", "joint_state_controller/JointStateController");
     root_nh.setParam("joint_state_controller/publish_rate", 500.0);
     root_nh.setParam("position_controller/type", "position_controllers/JointGroupPositionController");
-    root_nh.setParam("position_controller/joints", JOINTS);
+    root_nh.setParam("position_controller/joints", kJoints);
     root_nh.setParam("trajectory_controller/type", "kestrel_controllers/ScaledJointTrajectoryController");
-    root_nh.setParam("trajectory_controller/joints", JOINTS);
+    root_nh.setParam("trajectory_controller/joints", kJoints);
     root_nh.setParam("trajectory_controller/state_publish_rate", 125.0);
     root_nh.setParam("velocity_controller/type", "velocity_controllers/JointGroupVelocityController");
-    root_nh.setParam("velocity_controller/joints", JOINTS);
+    root_nh.setParam("velocity_controller/joints", kJoints);
     if (!hw.init(root_nh, robot_hw_nh))
     {
       throw std::runtime_error("init failed");
@@ -153,10 +153,10 @@ struct Robot
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     trajectory_msgs::JointTrajectory trajectory;
-    trajectory.joint_names = JOINTS;
+    trajectory.joint_names = kJoints;
     trajectory.points.resize(1);
     trajectory.points[0].time_from_start = ros::Duration(10000.0);
-    for (double q : MEASURED)
+    for (double q : kMeasured)
     {
       trajectory.points[0].positions.push_back(q + 0.5);
     }
@@ -183,7 +183,7 @@ struct Robot
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std_msgs::Float64MultiArray velocities;
-    velocities.data.assign(JOINTS.size(), 0.1);
+    velocities.data.assign(kJoints.size(), 0.1);
     publisher.publish(velocities);
     const kestrel_driver::vector6d_t jogging = { 0.1, 0.1, 0.1, 0.1, 0.1, 0.1 };
     for (int i = 0; i < 5000 && script.last_velocity_command != jogging; ++i)
@@ -319,11 +319,11 @@ public:
   {
     if (pid_ == 0)
     {
-      const std::string port = std::to_string(MASTER_PORT);
+      const std::string port = std::to_string(kMasterPort);
       execlp("rosmaster", "rosmaster", "--core", "-p", port.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    setenv("ROS_MASTER_URI", ("http://127.0.0.1:" + std::to_string(MASTER_PORT)).c_str(), 1);
+    setenv("ROS_MASTER_URI", ("http://127.0.0.1:" + std::to_string(kMasterPort)).c_str(), 1);
   }
   ~Master()
   {

@@ -20,10 +20,10 @@ using namespace kestrel_driver::test_peer;
 namespace
 {
 /// The benchmarks' robot address.
-const char* const ROBOT = "127.0.10.5";
+const char* const kRobot = "127.0.10.5";
 using Clock = std::chrono::steady_clock;
 /// Long enough for the reader to be asleep in its wait.
-constexpr std::chrono::microseconds PAUSE{ 300 };
+constexpr std::chrono::microseconds kPause{ 300 };
 
 /// On request, sends all but the last byte of a message, pauses, notes the time and sends the last byte.
 class PacedSender
@@ -39,7 +39,7 @@ public:
           continue;
         }
         send_head();
-        std::this_thread::sleep_for(PAUSE);
+        std::this_thread::sleep_for(kPause);
         last_byte_at_ = Clock::now();
         send_last();
       }
@@ -71,7 +71,7 @@ private:
 /// A robot peer streaming to a driver, with one sample split into head and last byte.
 struct Stream
 {
-  Stream() : robot(ROBOT), driver(startDriver(ROBOT))
+  Stream() : robot(kRobot), driver(startDriver(kRobot))
   {
     robot.waitForStreams(1);
     sample = robot.sample(1);
@@ -128,7 +128,7 @@ void sampleAlreadyThere(benchmark::State& state)
   {
     stream.robot.send(stream.sample);
     // Busy, as a loop that is late because it worked, not slept.
-    for (const auto until = Clock::now() + PAUSE; Clock::now() < until;)
+    for (const auto until = Clock::now() + kPause; Clock::now() < until;)
     {
     }
     const auto called_at = Clock::now();
@@ -141,7 +141,7 @@ BENCHMARK(sampleAlreadyThere)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void bareSocketWakeup(benchmark::State& state)
 {
-  const comm::TcpListener listener(comm::SocketAddress::resolve(ROBOT, 41999));
+  const comm::TcpListener listener(comm::SocketAddress::resolve(kRobot, 41999));
   const comm::TcpSocket reader = comm::TcpSocket::connect(listener.address(), std::chrono::seconds(1));
   comm::SocketAddress peer;
   comm::TcpSocket writer;

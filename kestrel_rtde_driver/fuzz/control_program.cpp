@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   }
   static const kestrel_driver::ToolCommSetup tool;
-  const kestrel_driver::ControlProgramSettings settings{ "127.0.0.1", 50001, kestrel_driver::FIRST_FRAME_WATCHDOG_MS,
+  const kestrel_driver::ControlProgramSettings settings{ "127.0.0.1", 50001, kestrel_driver::kFirstFrameWatchdogMs,
                                                          (data[0] & 1) != 0 ? &tool : nullptr };
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   try

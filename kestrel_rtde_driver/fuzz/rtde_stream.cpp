@@ -26,7 +26,7 @@ using namespace kestrel_driver;
 using namespace kestrel_driver::rtde_interface;
 
 /// Short recipes, so that a set-up reply stays within the fuzzer's reach.
-const Recipes RECIPES{ { "actual_q", "runtime_state", "timestamp" },
+const Recipes kRecipes{ { "actual_q", "runtime_state", "timestamp" },
                        { "speed_slider_mask", "speed_slider_fraction", "standard_digital_output" } };
 
 /// A robot on a loopback port of the system's choice that replays the input to each connection.
@@ -79,12 +79,12 @@ private:
 };
 
 /// Reads the stream until the robot has closed it, checking every sample that the session hands out.
-void readStream(RtdeSession& session)
+void readStream(RTDESession& session)
 {
-  DataPackage sample(RECIPES.outputs);
+  DataPackage sample(kRecipes.outputs);
   for (;;)
   {
-    const RtdeSession::ReadOutcome outcome = session.read();
+    const RTDESession::ReadOutcome outcome = session.read();
     if (outcome.samples > 0)
     {
       // Filled in place: the sanitizers check every write into it.
@@ -102,7 +102,7 @@ void readStream(RtdeSession& session)
 }
 
 /// Sets every input field to values that the robot's declared types may not hold, and sends the package.
-void writeInputs(RtdeSession& session)
+void writeInputs(RTDESession& session)
 {
   InputPackage& package = session.inputPackage();
   for (const double value : { 0.5, -1.0, 1e300, std::numeric_limits<double>::quiet_NaN() })
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::thread replay([&] { robot.serve(data, size); });
   try
   {
-    RtdeSession session(robot.address(), RECIPES, log);
+    RTDESession session(robot.address(), kRecipes, log);
     writeInputs(session);
     readStream(session);
   }

@@ -12,7 +12,7 @@ DeferredLog::DeferredLog() : lines_(), count_(0), lost_(0)
 
 void DeferredLog::push(const Level level, const char* format, ...)
 {
-  char text[LINE_LENGTH];
+  char text[kLineLength];
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(text, sizeof(text), format, arguments);
@@ -31,7 +31,7 @@ void DeferredLog::push(const Level level, const char* format, ...)
       return;
     }
   }
-  if (count_ == CAPACITY)
+  if (count_ == kCapacity)
   {
     lost_.fetch_add(1, std::memory_order_relaxed);
     return;
@@ -44,7 +44,7 @@ void DeferredLog::push(const Level level, const char* format, ...)
 
 void DeferredLog::flush()
 {
-  std::array<Line, CAPACITY> lines;
+  std::array<Line, kCapacity> lines;
   size_t count;
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -11,7 +11,7 @@ namespace kestrel_driver
 namespace
 {
 /// Larger files are refused, so that a wrong path (a device, a log) cannot eat the memory.
-constexpr size_t MAX_TEXT_FILE_SIZE = 1 << 20;
+constexpr size_t kMaxTextFileSize = 1 << 20;
 }  // namespace
 
 std::string readTextFile(const std::string& path, const std::string& what)
@@ -32,7 +32,7 @@ std::string readTextFile(const std::string& path, const std::string& what)
   while (file.read(chunk, sizeof(chunk)) || file.gcount() > 0)
   {
     text.append(chunk, static_cast<size_t>(file.gcount()));
-    if (text.size() > MAX_TEXT_FILE_SIZE)
+    if (text.size() > kMaxTextFileSize)
     {
       throw KestrelException(what + " '" + path + "' is larger than 1 MiB");
     }

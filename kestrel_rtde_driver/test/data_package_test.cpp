@@ -90,9 +90,9 @@ TEST(DataPackage, aFieldFoundOnceIsReadByItsIndexInEveryPackageOfTheSameFields)
 TEST(DataPackage, anAbsentIndexLeavesTheValueUntouched)
 {
   const DataPackage p = package();
-  EXPECT_EQ(p.indexOf("speed_slider"), DataPackage::ABSENT);
+  EXPECT_EQ(p.indexOf("speed_slider"), DataPackage::kAbsent);
   double value = 7.0;
-  EXPECT_FALSE(p.getData(DataPackage::ABSENT, value));
+  EXPECT_FALSE(p.getData(DataPackage::kAbsent, value));
   EXPECT_FALSE(p.getData(p.size(), value));
   EXPECT_EQ(value, 7.0);
 }

@@ -12,8 +12,8 @@ using namespace kestrel_driver::rtde_interface;
 namespace
 {
 /// 1.5 and -2.0 as big-endian doubles.
-const std::vector<uint8_t> ONE_AND_A_HALF{ 0x3F, 0xF8, 0, 0, 0, 0, 0, 0 };
-const std::vector<uint8_t> MINUS_TWO{ 0xC0, 0, 0, 0, 0, 0, 0, 0 };
+const std::vector<uint8_t> kOneAndAHalf{ 0x3F, 0xF8, 0, 0, 0, 0, 0, 0 };
+const std::vector<uint8_t> kMinusTwo{ 0xC0, 0, 0, 0, 0, 0, 0, 0 };
 
 std::vector<uint8_t> repeated(const std::vector<uint8_t>& bytes, const size_t times)
 {
@@ -41,9 +41,9 @@ TEST(FieldType, everyTypeNameDecodesItsBytesIntoItsAlternative)
     { "UINT32", { 0x89, 0xAB, 0xCD, 0xEF }, uint32_t{ 0x89ABCDEF } },
     { "UINT64", { 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF }, uint64_t{ 0x0123456789ABCDEFull } },
     { "INT32", { 0xFF, 0xFF, 0xFF, 0xFE }, int32_t{ -2 } },
-    { "DOUBLE", ONE_AND_A_HALF, 1.5 },
-    { "VECTOR3D", repeated(MINUS_TWO, 3), vector3d_t{ -2.0, -2.0, -2.0 } },
-    { "VECTOR6D", repeated(ONE_AND_A_HALF, 6), vector6d_t{ 1.5, 1.5, 1.5, 1.5, 1.5, 1.5 } },
+    { "DOUBLE", kOneAndAHalf, 1.5 },
+    { "VECTOR3D", repeated(kMinusTwo, 3), vector3d_t{ -2.0, -2.0, -2.0 } },
+    { "VECTOR6D", repeated(kOneAndAHalf, 6), vector6d_t{ 1.5, 1.5, 1.5, 1.5, 1.5, 1.5 } },
     { "VECTOR6INT32", repeated({ 0x80, 0, 0, 0 }, 6), vector6int32_t{ INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN,
                                                                         INT32_MIN, INT32_MIN } },
     { "VECTOR6UINT32", repeated({ 0, 0, 1, 0 }, 6), vector6uint32_t{ 256, 256, 256, 256, 256, 256 } },
@@ -85,7 +85,7 @@ TEST(FieldType, scalarsEncodeInTheDeclaredTypeAndSaturate)
     { FieldType::UINT32, 1.0, { 0, 0, 0, 1 } },
     { FieldType::INT32, -3.0, { 0xFF, 0xFF, 0xFF, 0xFD } },
     { FieldType::UINT64, 65536.0, { 0, 0, 0, 0, 0, 1, 0, 0 } },
-    { FieldType::DOUBLE, 1.5, ONE_AND_A_HALF },
+    { FieldType::DOUBLE, 1.5, kOneAndAHalf },
     { FieldType::UINT32, std::numeric_limits<double>::quiet_NaN(), { 0, 0, 0, 0 } },
   };
   for (const Case& c : cases)
@@ -104,7 +104,7 @@ TEST(PackageParser, readsEachFieldAtItsOffsetInTheDeclaredType)
   const PackageParser parser({ "flag", "pose", "state" }, { FieldType::BOOL, FieldType::VECTOR3D, FieldType::INT32 });
   ASSERT_EQ(parser.valuesSize(), 1u + 24u + 4u);
   std::vector<uint8_t> values{ 0x01 };
-  const std::vector<uint8_t> pose = repeated(MINUS_TWO, 3);
+  const std::vector<uint8_t> pose = repeated(kMinusTwo, 3);
   values.insert(values.end(), pose.begin(), pose.end());
   values.insert(values.end(), { 0x00, 0x00, 0x01, 0x00 });
 

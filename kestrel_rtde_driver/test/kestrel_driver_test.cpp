@@ -21,7 +21,7 @@ using namespace kestrel_driver::test_peer;
 
 namespace
 {
-const char* const STRANGER = "127.0.5.250";
+const char* const kStranger = "127.0.5.250";
 
 /// The program states that the driver reported, in order.
 class ProgramStates
@@ -336,7 +336,7 @@ TEST(CommandChannel, refusesStrangersAndASecondConnection)
   const auto driver = startDriver("127.0.5.23", states.callback());
   std::array<int32_t, 8> frame;
 
-  const comm::TcpSocket stranger = robot.connectCommandChannel(STRANGER);
+  const comm::TcpSocket stranger = robot.connectCommandChannel(kStranger);
   EXPECT_TRUE(stranger.awaitClose(2s));
   EXPECT_TRUE(states.wait(1, 100ms).empty());
   EXPECT_FALSE(driver->writeKeepalive());

@@ -40,15 +40,15 @@ std::vector<uint8_t> numberedPackets()
 {
   std::vector<uint8_t> stream;
   uint8_t counter = 0;
-  for (size_t size = rtde_interface::PACKET_HEADER_SIZE; stream.size() < 3 * rtde_interface::MAX_PACKET_SIZE;
+  for (size_t size = rtde_interface::kPacketHeaderSize; stream.size() < 3 * rtde_interface::kMaxPacketSize;
        size = size * 3 + 1)
   {
-    const size_t packet = std::min(size, rtde_interface::MAX_PACKET_SIZE);
+    const size_t packet = std::min(size, rtde_interface::kMaxPacketSize);
     const size_t at = stream.size();
     stream.resize(at + packet);
     comm::writeBigEndian(static_cast<uint16_t>(packet), stream.data() + at);
     stream[at + 2] = 'U';
-    for (size_t i = rtde_interface::PACKET_HEADER_SIZE; i < packet; ++i)
+    for (size_t i = rtde_interface::kPacketHeaderSize; i < packet; ++i)
     {
       stream[at + i] = counter++;
     }
@@ -97,7 +97,7 @@ TEST(PacketBuffer, takesEveryByteOnceWhateverTheCutsBetweenFillsAndReleases)
   {
     const size_t size = comm::readBigEndian<uint16_t>(stream.data() + at);
     const auto packet = stream.begin() + static_cast<std::ptrdiff_t>(at);
-    expected.insert(expected.end(), packet + rtde_interface::PACKET_HEADER_SIZE, packet + size);
+    expected.insert(expected.end(), packet + rtde_interface::kPacketHeaderSize, packet + size);
     at += size;
   }
   // Cut into pieces of odd sizes, some sent at once and some after a pause, so that fills end anywhere.

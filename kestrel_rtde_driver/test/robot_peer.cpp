@@ -18,10 +18,10 @@ namespace test_peer
 {
 namespace
 {
-constexpr uint16_t RTDE_PORT = 41010;
-constexpr uint16_t SCRIPT_PORT = 41011;
+constexpr uint16_t kRTDEPort = 41010;
+constexpr uint16_t kScriptPort = 41011;
 
-const std::map<std::string, std::string> FIELD_TYPES{
+const std::map<std::string, std::string> kFieldTypes{
   { "timestamp", "DOUBLE" },
   { "actual_q", "VECTOR6D" },
   { "actual_qd", "VECTOR6D" },
@@ -167,20 +167,20 @@ std::vector<uint8_t> textMessage(const std::string& text, const std::string& sou
 
 std::string fieldType(const std::string& name)
 {
-  const auto found = FIELD_TYPES.find(name);
-  return found == FIELD_TYPES.end() ? "NOT_FOUND" : found->second;
+  const auto found = kFieldTypes.find(name);
+  return found == kFieldTypes.end() ? "NOT_FOUND" : found->second;
 }
 
 const std::map<std::string, std::string>& fieldTypes()
 {
-  return FIELD_TYPES;
+  return kFieldTypes;
 }
 
 RobotPeer::RobotPeer(const std::string& address, PeerBehaviour behaviour)
   : address_(address)
   , behaviour_(std::move(behaviour))
-  , rtde_listener_(at(address, RTDE_PORT))
-  , script_listener_(at(address, SCRIPT_PORT))
+  , rtde_listener_(at(address, kRTDEPort))
+  , script_listener_(at(address, kScriptPort))
   , wake_fd_(eventfd(0, EFD_CLOEXEC))
   , calibration_checksum_(behaviour_.calibration_checksum)
 {
@@ -232,7 +232,7 @@ void RobotPeer::run()
     }
     if (entries[3].revents != 0)
     {
-      serveRtde();
+      serveRTDE();
     }
     if (entries[4].revents != 0)
     {
@@ -241,7 +241,7 @@ void RobotPeer::run()
   }
 }
 
-void RobotPeer::serveRtde()
+void RobotPeer::serveRTDE()
 {
   uint8_t chunk[65536];
   std::unique_lock<std::mutex> lock(mutex_);

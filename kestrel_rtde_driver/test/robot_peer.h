@@ -82,7 +82,7 @@ public:
 
 private:
   void run();
-  void serveRtde();
+  void serveRTDE();
   void answer(uint8_t type, const std::vector<uint8_t>& payload);
   void readScript();
   std::string answerFor(const std::string& field) const;

@@ -58,7 +58,7 @@ struct Connection
 };
 }  // namespace
 
-TEST(RtdeStream, valuesTakeTheTypesThatTheRobotDeclared)
+TEST(RTDEStream, valuesTakeTheTypesThatTheRobotDeclared)
 {
   PeerBehaviour behaviour;
   behaviour.answers = { { "speed_scaling", "UINT32" }, { "tool_mode", "UINT8" } };
@@ -91,7 +91,7 @@ TEST(RtdeStream, valuesTakeTheTypesThatTheRobotDeclared)
   EXPECT_THROW(package->getData("speed_scaling", as_double), boost::bad_get);
 }
 
-TEST(RtdeStream, handsOutTheNewestSampleAndCountsTheOthers)
+TEST(RTDEStream, handsOutTheNewestSampleAndCountsTheOthers)
 {
   Connection c("127.0.5.51");
   std::vector<uint8_t> burst;
@@ -110,7 +110,7 @@ TEST(RtdeStream, handsOutTheNewestSampleAndCountsTheOthers)
   EXPECT_EQ(c.driver->getSkippedSamples(), 3u);
 }
 
-TEST(RtdeStream, givesUpAfterAFewPeriodsWithoutSpinning)
+TEST(RTDEStream, givesUpAfterAFewPeriodsWithoutSpinning)
 {
   Connection c("127.0.5.52");
   const auto cpu_before = threadCpuTime();
@@ -122,7 +122,7 @@ TEST(RtdeStream, givesUpAfterAFewPeriodsWithoutSpinning)
   EXPECT_LT(threadCpuTime() - cpu_before, 5ms);
 }
 
-TEST(RtdeStream, keepsATruncatedSampleUntilItsRestArrives)
+TEST(RTDEStream, keepsATruncatedSampleUntilItsRestArrives)
 {
   Connection c("127.0.5.53");
   const std::vector<uint8_t> sample = c.robot.sample(3);
@@ -135,7 +135,7 @@ TEST(RtdeStream, keepsATruncatedSampleUntilItsRestArrives)
   EXPECT_EQ(seqOf(nextSample(*c.driver)), 3.0);
 }
 
-TEST(RtdeStream, dropsMalformedPackagesAndKeepsTheConnection)
+TEST(RTDEStream, dropsMalformedPackagesAndKeepsTheConnection)
 {
   Connection c("127.0.5.54");
   const std::vector<uint8_t> good = c.robot.sample(9);
@@ -172,7 +172,7 @@ TEST(RtdeStream, dropsMalformedPackagesAndKeepsTheConnection)
   EXPECT_FALSE(c.robot.waitForStreams(2, 200ms)) << "the driver reconnected";
 }
 
-TEST(RtdeStream, reconnectsAfterALostConnectionOrFraming)
+TEST(RTDEStream, reconnectsAfterALostConnectionOrFraming)
 {
   Connection c("127.0.5.55");
   const std::vector<std::function<void()>> faults{
@@ -191,7 +191,7 @@ TEST(RtdeStream, reconnectsAfterALostConnectionOrFraming)
   }
 }
 
-TEST(RtdeStream, reconnectsWhenTheRobotFallsSilent)
+TEST(RTDEStream, reconnectsWhenTheRobotFallsSilent)
 {
   Connection c("127.0.5.56");
   const auto before = Clock::now();
@@ -206,7 +206,7 @@ TEST(RtdeStream, reconnectsWhenTheRobotFallsSilent)
   EXPECT_EQ(seqOf(nextSample(*c.driver)), 12.0);
 }
 
-TEST(RtdeStream, waitsWhileTheRobotIsGoneAndResumesWhenItIsBack)
+TEST(RTDEStream, waitsWhileTheRobotIsGoneAndResumesWhenItIsBack)
 {
   auto robot = std::make_unique<RobotPeer>("127.0.5.57");
   const auto driver = startDriver("127.0.5.57");

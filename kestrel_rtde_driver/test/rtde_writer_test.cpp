@@ -233,7 +233,7 @@ TEST_P(RTDEWriterThreads, keepPackagesWholeWhenSeveralSendAtOnce)
   const bool reading = GetParam();
   Connection c(reading ? "127.0.5.83" : "127.0.5.84");
   std::unique_ptr<ReadingLoop> loop = reading ? std::make_unique<ReadingLoop>(c) : nullptr;
-  constexpr size_t CALLS = 250;
+  constexpr size_t kCalls = 250;
   const std::vector<std::pair<Call, Fields>> calls{
     { [](RTDEWriter& w) { return w.sendSpeedSlider(0.5); },
       { { "speed_slider_mask", 1 }, { "speed_slider_fraction", 0.5 } } },
@@ -249,14 +249,14 @@ TEST_P(RTDEWriterThreads, keepPackagesWholeWhenSeveralSendAtOnce)
   for (const auto& call : calls)
   {
     threads.emplace_back([&, call] {
-      for (size_t i = 0; i < CALLS; ++i)
+      for (size_t i = 0; i < kCalls; ++i)
       {
         failures += call.first(c.driver->getRTDEWriter()) ? 0 : 1;
       }
     });
   }
   // The loop's commands go out meanwhile too.
-  for (size_t i = 0; i < CALLS; ++i)
+  for (size_t i = 0; i < kCalls; ++i)
   {
     c.driver->writeKeepalive();
   }
@@ -265,8 +265,8 @@ TEST_P(RTDEWriterThreads, keepPackagesWholeWhenSeveralSendAtOnce)
     thread.join();
   }
   EXPECT_EQ(failures, 0u);
-  const auto inputs = c.robot.waitForInputs(calls.size() * CALLS, 5s);
-  ASSERT_EQ(inputs.size(), calls.size() * CALLS);
+  const auto inputs = c.robot.waitForInputs(calls.size() * kCalls, 5s);
+  ASSERT_EQ(inputs.size(), calls.size() * kCalls);
   const std::vector<std::string> recipe = c.robot.inputRecipe();
   std::vector<size_t> seen(calls.size(), 0);
   for (const auto& input : inputs)
@@ -277,7 +277,7 @@ TEST_P(RTDEWriterThreads, keepPackagesWholeWhenSeveralSendAtOnce)
       seen[k] += fields == only(recipe, calls[k].second) ? 1 : 0;
     }
   }
-  EXPECT_EQ(seen, std::vector<size_t>(calls.size(), CALLS));
+  EXPECT_EQ(seen, std::vector<size_t>(calls.size(), kCalls));
   if (loop)
   {
     EXPECT_GT(loop->samples(), 0u);

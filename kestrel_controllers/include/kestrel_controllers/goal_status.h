@@ -11,14 +11,14 @@ namespace kestrel_controllers
 /// What became of a goal.
 enum class GoalOutcome
 {
-  running,
-  succeeded,
-  path_tolerance_violated,
-  goal_tolerance_violated,
-  replaced,
-  canceled,
-  controller_stopped,
-  robot_stopped
+  RUNNING,
+  SUCCEEDED,
+  PATH_TOLERANCE_VIOLATED,
+  GOAL_TOLERANCE_VIOLATED,
+  REPLACED,
+  CANCELED,
+  CONTROLLER_STOPPED,
+  ROBOT_STOPPED
 };
 
 /// The state of one action goal, shared between the control loop, which decides its outcome, and the action
@@ -57,7 +57,7 @@ public:
       return;
     }
     stop_cause_ = cause;
-    outcome_.store(GoalOutcome::robot_stopped, std::memory_order_release);
+    outcome_.store(GoalOutcome::ROBOT_STOPPED, std::memory_order_release);
   }
   /// The outcome so far. Real-time safe.
   GoalOutcome outcome() const
@@ -69,7 +69,7 @@ public:
   {
     return violation_;
   }
-  /// Why the robot stopped; valid once `outcome` has returned robot_stopped. Real-time safe.
+  /// Why the robot stopped; valid once `outcome` has returned ROBOT_STOPPED. Real-time safe.
   RobotStopCause stopCause() const
   {
     return stop_cause_;
@@ -79,13 +79,13 @@ private:
   /// Whether an outcome was recorded; read by the deciding thread only.
   bool decided() const
   {
-    return outcome_.load(std::memory_order_relaxed) != GoalOutcome::running;
+    return outcome_.load(std::memory_order_relaxed) != GoalOutcome::RUNNING;
   }
 
   /// Set by the action server, read by the loop.
   std::atomic<bool> cancel_requested_{ false };
   /// Written last by the deciding thread, so that the violation or the cause is complete when it is seen.
-  std::atomic<GoalOutcome> outcome_{ GoalOutcome::running };
+  std::atomic<GoalOutcome> outcome_{ GoalOutcome::RUNNING };
   /// Which joint broke which tolerance.
   ToleranceViolation violation_;
   /// Why the robot stopped carrying commands out.

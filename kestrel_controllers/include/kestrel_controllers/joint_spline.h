@@ -8,9 +8,9 @@ namespace kestrel_controllers
 /// Degree of the polynomial between two waypoints: what the less specified of the two gives.
 enum class SplineOrder
 {
-  linear,
-  cubic,
-  quintic
+  LINEAR,
+  CUBIC,
+  QUINTIC
 };
 
 /// Position, velocity and acceleration of one joint at one instant.

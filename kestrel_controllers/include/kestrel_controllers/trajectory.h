@@ -60,7 +60,7 @@ private:
     /// Trajectory time at which it ends.
     double end = 0.0;
     /// Highest order both end points allow.
-    SplineOrder order = SplineOrder::linear;
+    SplineOrder order = SplineOrder::LINEAR;
     /// One spline per joint.
     std::vector<JointSpline> joints;
   };

@@ -30,7 +30,7 @@ struct DashboardTargets
 {
   PiMutex& mutex;
   Robot& robot;
-  RtdeServer& rtde;
+  RTDEServer& rtde;
   CommandLink& link;
   const PacerStats& timing;
   const ScriptRecord& scripts;  ///< touched by the dashboard's thread only
@@ -88,9 +88,9 @@ private:
   std::string setDigitalInput(const Words& args);
   std::string setAnalogInput(const Words& args);
   std::string outputs(const Words& args);
-  std::string dropRtde(const Words& args);
-  std::string stallRtde(const Words& args);
-  std::string garbageRtde(const Words& args);
+  std::string dropRTDE(const Words& args);
+  std::string stallRTDE(const Words& args);
+  std::string garbageRTDE(const Words& args);
   std::string overrideField(const Words& args);
   std::string dropCommand(const Words& args);
   std::string timing(const Words& args);

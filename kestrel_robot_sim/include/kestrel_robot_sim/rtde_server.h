@@ -13,14 +13,14 @@ namespace kestrel_robot_sim
 {
 /// The RTDE port: its clients, the output stream to all of them and the faults injected into it.
 /// Not thread-safe: callers serialise all calls.
-class RtdeServer
+class RTDEServer
 {
 public:
   /// Takes over listen_fd. Not real-time safe.
-  RtdeServer(int listen_fd, Robot& robot, const Options& options);
+  RTDEServer(int listen_fd, Robot& robot, const Options& options);
 
   /// The clients. Real-time safe.
-  SessionSet<RtdeSession>& sessions()
+  SessionSet<RTDESession>& sessions()
   {
     return sessions_;
   }
@@ -50,8 +50,8 @@ private:
   bool inputInUse(std::string_view field, const void* asker);
 
   Robot& robot_;
-  RtdeContext context_;
-  SessionSet<RtdeSession> sessions_;
+  RTDEContext context_;
+  SessionSet<RTDESession> sessions_;
   uint64_t stall_samples_ = 0;  ///< samples still held back
   SampleOverride override_;
 };

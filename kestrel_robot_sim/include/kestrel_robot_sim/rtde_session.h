@@ -31,7 +31,7 @@ enum class Garbage
 bool parseGarbage(std::string_view name, Garbage& garbage);
 
 /// What a session needs from the rest of the robot.
-struct RtdeContext
+struct RTDEContext
 {
   Robot& robot;
   std::array<uint32_t, 3> version;  ///< major, minor, bugfix
@@ -41,11 +41,11 @@ struct RtdeContext
 };
 
 /// One RTDE client: the handshake, its recipes, its output stream and its inputs.
-class RtdeSession
+class RTDESession
 {
 public:
   /// Not real-time safe.
-  RtdeSession(int fd, std::string peer, RtdeContext& context);
+  RTDESession(int fd, std::string peer, RTDEContext& context);
 
   /// The socket. Real-time safe.
   Connection& connection()
@@ -87,7 +87,7 @@ private:
   void problem(const std::string& text);
 
   Connection connection_;
-  RtdeContext& context_;
+  RTDEContext& context_;
   uint8_t last_recipe_id_ = 0;
   std::optional<OutputRecipe> output_;
   std::map<uint8_t, InputRecipe> inputs_;

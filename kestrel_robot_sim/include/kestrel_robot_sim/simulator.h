@@ -51,7 +51,7 @@ private:
   Options options_;
   PiMutex mutex_;
   Robot robot_;           ///< guarded
-  RtdeServer rtde_;       ///< guarded
+  RTDEServer rtde_;       ///< guarded
   CommandLink link_;      ///< guarded
   PacerStats timing_;     ///< guarded
   LatencyLog latency_log_;  ///< guarded

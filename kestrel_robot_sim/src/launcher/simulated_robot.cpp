@@ -19,7 +19,7 @@ namespace launcher
 namespace
 {
 /// How long a simulator may take to open its dashboard port, also on a loaded machine.
-constexpr int START_TIMEOUT_MS = 10000;
+constexpr int kStartTimeoutMs = 10000;
 
 /// Where the simulators' logs go: away from /tmp while a test run has a ROS home of its own.
 std::string logDirectory()
@@ -88,7 +88,7 @@ SimulatedRobot::SimulatedRobot(const std::string& address, const std::vector<std
     dashboard_port_ =
         options[i] == "--dashboard-port" ? static_cast<uint16_t>(std::stoi(options[i + 1])) : dashboard_port_;
   }
-  const int fd = connectTcp(address, dashboard_port_, START_TIMEOUT_MS);
+  const int fd = connectTcp(address, dashboard_port_, kStartTimeoutMs);
   ready_ = fd >= 0;
   if (ready_)
   {

@@ -115,18 +115,18 @@ Bytes& Bytes::text(const std::string& v)
   return *this;
 }
 
-RtdeClient::~RtdeClient()
+RTDEClient::~RTDEClient()
 {
   close();
 }
 
-bool RtdeClient::connect(const std::string& address, uint16_t port, int timeout_ms)
+bool RTDEClient::connect(const std::string& address, uint16_t port, int timeout_ms)
 {
   fd_ = connectTcp(address, port, timeout_ms);
   return fd_ >= 0;
 }
 
-void RtdeClient::close()
+void RTDEClient::close()
 {
   if (fd_ >= 0)
   {
@@ -135,7 +135,7 @@ void RtdeClient::close()
   }
 }
 
-bool RtdeClient::send(uint8_t type, const std::vector<uint8_t>& payload)
+bool RTDEClient::send(uint8_t type, const std::vector<uint8_t>& payload)
 {
   Bytes packet;
   packet.u16(static_cast<uint16_t>(payload.size() + 3)).u8(type);
@@ -144,12 +144,12 @@ bool RtdeClient::send(uint8_t type, const std::vector<uint8_t>& payload)
   return sendRaw(bytes);
 }
 
-bool RtdeClient::sendRaw(const std::vector<uint8_t>& bytes)
+bool RTDEClient::sendRaw(const std::vector<uint8_t>& bytes)
 {
   return writeAll(fd_, bytes.data(), bytes.size());
 }
 
-std::optional<Packet> RtdeClient::receive(int timeout_ms)
+std::optional<Packet> RTDEClient::receive(int timeout_ms)
 {
   uint8_t header[3];
   if (!readExact(fd_, header, 3, timeout_ms))
@@ -165,7 +165,7 @@ std::optional<Packet> RtdeClient::receive(int timeout_ms)
   return packet;
 }
 
-std::optional<Packet> RtdeClient::receiveType(uint8_t type, int timeout_ms)
+std::optional<Packet> RTDEClient::receiveType(uint8_t type, int timeout_ms)
 {
   const double deadline = nowMs() + timeout_ms;
   while (nowMs() < deadline)
@@ -179,14 +179,14 @@ std::optional<Packet> RtdeClient::receiveType(uint8_t type, int timeout_ms)
   return std::nullopt;
 }
 
-bool RtdeClient::negotiate(uint16_t version)
+bool RTDEClient::negotiate(uint16_t version)
 {
   send('V', Bytes().u16(version).data());
   const auto reply = receiveType('V');
   return reply && reply->payload.size() == 1 && reply->payload[0] == 1;
 }
 
-Recipe RtdeClient::setup(uint8_t type, const Bytes& payload, const std::vector<std::string>& names)
+Recipe RTDEClient::setup(uint8_t type, const Bytes& payload, const std::vector<std::string>& names)
 {
   send(type, payload.data());
   Recipe recipe;
@@ -201,30 +201,30 @@ Recipe RtdeClient::setup(uint8_t type, const Bytes& payload, const std::vector<s
   return recipe;
 }
 
-Recipe RtdeClient::setupOutputs(double frequency, const std::vector<std::string>& names)
+Recipe RTDEClient::setupOutputs(double frequency, const std::vector<std::string>& names)
 {
   output_ = setup('O', Bytes().f64(frequency).text(joinNames(names)), names);
   return output_;
 }
 
-Recipe RtdeClient::setupInputs(const std::vector<std::string>& names)
+Recipe RTDEClient::setupInputs(const std::vector<std::string>& names)
 {
   return setup('I', Bytes().text(joinNames(names)), names);
 }
 
-bool RtdeClient::start()
+bool RTDEClient::start()
 {
   send('S', {});
   const auto reply = receiveType('S');
   return reply && reply->payload.size() == 1 && reply->payload[0] == 1;
 }
 
-bool RtdeClient::stream(const std::vector<std::string>& names, double frequency)
+bool RTDEClient::stream(const std::vector<std::string>& names, double frequency)
 {
   return negotiate() && setupOutputs(frequency, names).id != 0 && start();
 }
 
-std::optional<Values> RtdeClient::nextSample(int timeout_ms)
+std::optional<Values> RTDEClient::nextSample(int timeout_ms)
 {
   const auto packet = receiveType('U', timeout_ms);
   if (!packet || packet->payload.empty() || packet->payload[0] != output_.id)
@@ -247,7 +247,7 @@ std::optional<Values> RtdeClient::nextSample(int timeout_ms)
   return offset == packet->payload.size() ? std::optional<Values>(values) : std::nullopt;
 }
 
-bool RtdeClient::sendInputs(const Recipe& recipe, const std::map<std::string, double>& values)
+bool RTDEClient::sendInputs(const Recipe& recipe, const std::map<std::string, double>& values)
 {
   Bytes payload;
   payload.u8(recipe.id);

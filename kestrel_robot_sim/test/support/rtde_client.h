@@ -50,13 +50,13 @@ struct Recipe
 using Values = std::map<std::string, std::vector<double>>;
 
 /// A minimal RTDE client, written from the wire description alone.
-class RtdeClient
+class RTDEClient
 {
 public:
-  RtdeClient() = default;
-  ~RtdeClient();
-  RtdeClient(const RtdeClient&) = delete;
-  RtdeClient& operator=(const RtdeClient&) = delete;
+  RTDEClient() = default;
+  ~RTDEClient();
+  RTDEClient(const RTDEClient&) = delete;
+  RTDEClient& operator=(const RTDEClient&) = delete;
 
   /// Connects, retrying for up to timeout_ms.
   bool connect(const std::string& address, uint16_t port, int timeout_ms = 5000);

@@ -31,19 +31,19 @@ public:
   void flush();
 
 private:
-  static constexpr size_t CAPACITY = 16;
-  static constexpr size_t LINE_LENGTH = 600;
+  static constexpr size_t kCapacity = 16;
+  static constexpr size_t kLineLength = 600;
 
   /// One queued line.
   struct Line
   {
     Level level;
-    char text[LINE_LENGTH];
+    char text[kLineLength];
     uint64_t times;
   };
 
   std::mutex mutex_;
-  std::array<Line, CAPACITY> lines_;
+  std::array<Line, kCapacity> lines_;
   size_t count_;
   std::atomic<uint64_t> lost_;
   LogThrottle throttle_;

@@ -20,8 +20,8 @@ namespace kestrel_driver
 namespace
 {
 /// The loop may wait this long for room in the socket; a frame that still does not fit drops the connection.
-constexpr std::chrono::milliseconds FRAME_SEND_TIMEOUT{ 2 };
-constexpr std::chrono::milliseconds END_FRAME_TIMEOUT{ 100 };
+constexpr std::chrono::milliseconds kFrameSendTimeout{ 2 };
+constexpr std::chrono::milliseconds kEndFrameTimeout{ 100 };
 
 /// Reads what the robot sent, which this channel drops (the robot sends nothing on it), up to what follows: the
 /// end of the stream, a failure or nothing more for now.
@@ -47,7 +47,7 @@ enum class FrameMode : int32_t
 
 std::array<int32_t, 8> frame(const FrameMode mode)
 {
-  return { COMMAND_WATCHDOG_MS, 0, 0, 0, 0, 0, 0, static_cast<int32_t>(mode) };
+  return { kCommandWatchdogMs, 0, 0, 0, 0, 0, 0, static_cast<int32_t>(mode) };
 }
 
 /// A frame carrying values that fit it (fitsCommandFrame).
@@ -56,7 +56,7 @@ std::array<int32_t, 8> frame(const FrameMode mode, const vector6d_t& values)
   std::array<int32_t, 8> result = frame(mode);
   for (size_t i = 0; i < values.size(); ++i)
   {
-    result[i + 1] = static_cast<int32_t>(std::round(values[i] * MICRO_RADIANS_PER_RADIAN));
+    result[i + 1] = static_cast<int32_t>(std::round(values[i] * kMicroRadiansPerRadian));
   }
   return result;
 }
@@ -104,7 +104,7 @@ CommandChannel::~CommandChannel()
   if (connection_.isOpen())
   {
     const std::array<uint8_t, 32> bytes = encoded(frame(FrameMode::END));
-    connection_.sendAll(bytes.data(), bytes.size(), END_FRAME_TIMEOUT);
+    connection_.sendAll(bytes.data(), bytes.size(), kEndFrameTimeout);
   }
 }
 
@@ -199,7 +199,7 @@ bool CommandChannel::send(const Frame& frame)
   {
     return false;
   }
-  if (connection_.sendAll(bytes.data(), bytes.size(), FRAME_SEND_TIMEOUT) == bytes.size())
+  if (connection_.sendAll(bytes.data(), bytes.size(), kFrameSendTimeout) == bytes.size())
   {
     // The mode is the frame's last word.
     if (frame.back() == static_cast<int32_t>(FrameMode::IDLE))

@@ -9,10 +9,10 @@ namespace kestrel_driver
 {
 namespace
 {
-const std::string COMMAND_HOST = "COMMAND_HOST";
-const std::string COMMAND_PORT = "COMMAND_PORT";
-const std::string WATCHDOG_MS = "WATCHDOG_MS";
-const std::string TOOL_COMMUNICATION = "TOOL_COMMUNICATION";
+const std::string kCommandHost = "COMMAND_HOST";
+const std::string kCommandPort = "COMMAND_PORT";
+const std::string kWatchdogMs = "WATCHDOG_MS";
+const std::string kToolCommunication = "TOOL_COMMUNICATION";
 
 /// The shortest decimal text that reads back as value, independent of the locale.
 std::string decimal(const float value)
@@ -35,10 +35,10 @@ std::string fillControlProgram(const std::string& template_text, const std::stri
                                const ControlProgramSettings& settings)
 {
   const std::map<std::string, std::string> replacements{
-    { COMMAND_HOST, settings.command_host },
-    { COMMAND_PORT, std::to_string(settings.command_port) },
-    { WATCHDOG_MS, std::to_string(settings.first_frame_watchdog_ms) },
-    { TOOL_COMMUNICATION, settings.tool_comm != nullptr ? toolCommunicationLines(*settings.tool_comm) : "" },
+    { kCommandHost, settings.command_host },
+    { kCommandPort, std::to_string(settings.command_port) },
+    { kWatchdogMs, std::to_string(settings.first_frame_watchdog_ms) },
+    { kToolCommunication, settings.tool_comm != nullptr ? toolCommunicationLines(*settings.tool_comm) : "" },
   };
   std::map<std::string, bool> seen;
   std::string program;
@@ -62,10 +62,10 @@ std::string fillControlProgram(const std::string& template_text, const std::stri
   }
   program += template_text.substr(at);
 
-  std::vector<std::string> required{ COMMAND_HOST, COMMAND_PORT };
+  std::vector<std::string> required{ kCommandHost, kCommandPort };
   if (settings.tool_comm != nullptr)
   {
-    required.push_back(TOOL_COMMUNICATION);
+    required.push_back(kToolCommunication);
   }
   for (const std::string& marker : required)
   {

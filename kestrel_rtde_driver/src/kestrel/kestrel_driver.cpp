@@ -18,15 +18,15 @@ namespace kestrel_driver
 {
 namespace
 {
-constexpr uint16_t RTDE_PORT = 41010;
-constexpr uint16_t SCRIPT_PORT = 41011;
+constexpr uint16_t kRTDEPort = 41010;
+constexpr uint16_t kScriptPort = 41011;
 /// Tool communication needs a controller of at least this major version.
-constexpr uint32_t TOOL_COMM_MAJOR_VERSION = 5;
+constexpr uint32_t kToolCommMajorVersion = 5;
 /// getDataPackage gives up after this many control periods without a sample.
-constexpr uint32_t SAMPLE_TIMEOUT_PERIODS = 10;
+constexpr uint32_t kSampleTimeoutPeriods = 10;
 /// A program that stopped this shortly before the RTDE connection was lost went down with the robot, not by a
 /// stop of the user's.
-constexpr std::chrono::seconds PROGRAM_LOSS_WINDOW{ 1 };
+constexpr std::chrono::seconds kProgramLossWindow{ 1 };
 
 std::string readScriptTemplate(const std::string& path)
 {
@@ -51,26 +51,26 @@ public:
                 rtde_interface::readRecipe(settings.input_recipe_file), std::move(settings.required_outputs) }
     , tool_comm_setup_(std::move(settings.tool_comm_setup))
     , writer_(writer_impl_)
-    , rtde_(comm::SocketAddress::resolve(settings.robot_ip, RTDE_PORT), recipes_, writer_impl_)
+    , rtde_(comm::SocketAddress::resolve(settings.robot_ip, kRTDEPort), recipes_, writer_impl_)
     , command_(rtde_.localAddress(), rtde_.robotAddress(), std::move(settings.handle_program_state))
-    , script_sender_(rtde_.robotAddress().withPort(SCRIPT_PORT))
+    , script_sender_(rtde_.robotAddress().withPort(kScriptPort))
   {
     const rtde_interface::ControllerVersion& version = rtde_.controllerVersion();
     ROS_INFO("Connected to the robot at %s, controller version %u.%u.%u.%u", rtde_.robotAddress().host().c_str(),
              version.major, version.minor, version.bugfix, version.build);
-    if (tool_comm_setup_ && version.major < TOOL_COMM_MAJOR_VERSION)
+    if (tool_comm_setup_ && version.major < kToolCommMajorVersion)
     {
       throw ToolCommNotAvailable("Tool communication needs a robot controller of major version " +
-                                     std::to_string(TOOL_COMM_MAJOR_VERSION) + " or later; the robot at " +
+                                     std::to_string(kToolCommMajorVersion) + " or later; the robot at " +
                                      rtde_.robotAddress().host() + " runs " + std::to_string(version.major),
-                                 TOOL_COMM_MAJOR_VERSION, version.major);
+                                 kToolCommMajorVersion, version.major);
     }
     calibration_.check(rtde_.calibrationChecksum());
     script_sender_.deliver(controlProgram());
     ROS_INFO("Sent the control program; it connects back to %s:%u", rtde_.localAddress().host().c_str(),
              command_.port());
     rtde_.setConnectionEvents(
-        { [this] { program_went_with_connection_ = command_.programRanWithin(PROGRAM_LOSS_WINDOW); },
+        { [this] { program_went_with_connection_ = command_.programRanWithin(kProgramLossWindow); },
           [this] {
             calibration_.check(rtde_.calibrationChecksum());
             restoreProgram();
@@ -85,7 +85,7 @@ public:
 
   std::string controlProgram() const
   {
-    const ControlProgramSettings settings{ rtde_.localAddress().host(), command_.port(), FIRST_FRAME_WATCHDOG_MS,
+    const ControlProgramSettings settings{ rtde_.localAddress().host(), command_.port(), kFirstFrameWatchdogMs,
                                            tool_comm_setup_.get() };
     return fillControlProgram(script_template_, script_file_, settings);
   }
@@ -118,7 +118,7 @@ public:
   const std::unique_ptr<ToolCommSetup> tool_comm_setup_;
   rtde_interface::RTDEWriter::Impl writer_impl_;
   rtde_interface::RTDEWriter writer_;
-  rtde_interface::RtdeClient rtde_;
+  rtde_interface::RTDEClient rtde_;
   CommandChannel command_;
   const ScriptSender script_sender_;
   /// Set on the RTDE client's thread when a connection is lost, used there when it is back.
@@ -126,7 +126,7 @@ public:
 };
 
 KestrelDriver::KestrelDriver(DriverSettings settings)
-  : impl_(std::make_unique<Impl>(settings)), control_frequency_(rtde_interface::OUTPUT_FREQUENCY)
+  : impl_(std::make_unique<Impl>(settings)), control_frequency_(rtde_interface::kOutputFrequency)
 {
 }
 
@@ -145,7 +145,7 @@ KestrelDriver::~KestrelDriver() = default;
 
 const rtde_interface::DataPackage* KestrelDriver::getDataPackage()
 {
-  return impl_->rtde_.getDataPackage(std::chrono::microseconds(SAMPLE_TIMEOUT_PERIODS * 1000000 / control_frequency_));
+  return impl_->rtde_.getDataPackage(std::chrono::microseconds(kSampleTimeoutPeriods * 1000000 / control_frequency_));
 }
 
 bool KestrelDriver::writeJointCommand(const vector6d_t& values)

@@ -8,10 +8,10 @@ namespace kestrel_driver
 {
 namespace
 {
-constexpr std::chrono::milliseconds CONNECT_TIMEOUT{ 2000 };
-constexpr std::chrono::milliseconds SEND_TIMEOUT{ 2000 };
+constexpr std::chrono::milliseconds kConnectTimeout{ 2000 };
+constexpr std::chrono::milliseconds kSendTimeout{ 2000 };
 /// How long the robot may take to read the end of the script and close its side.
-constexpr std::chrono::milliseconds CLOSE_TIMEOUT{ 1000 };
+constexpr std::chrono::milliseconds kCloseTimeout{ 1000 };
 
 }  // namespace
 
@@ -25,8 +25,8 @@ void ScriptSender::deliver(const std::string& text) const
   {
     throw KestrelException("Refused to send an empty script to " + address_.toString());
   }
-  const comm::TcpSocket socket = comm::TcpSocket::connect(address_, CONNECT_TIMEOUT);
-  const size_t sent = socket.sendAll(reinterpret_cast<const uint8_t*>(text.data()), text.size(), SEND_TIMEOUT);
+  const comm::TcpSocket socket = comm::TcpSocket::connect(address_, kConnectTimeout);
+  const size_t sent = socket.sendAll(reinterpret_cast<const uint8_t*>(text.data()), text.size(), kSendTimeout);
   if (sent != text.size())
   {
     throw KestrelException("Could not send the script to " + address_.toString() + ": " + std::to_string(sent) +
@@ -34,10 +34,10 @@ void ScriptSender::deliver(const std::string& text) const
   }
   socket.shutdownSending();
   // Closing with bytes of the robot still unread would reset the connection and could cost it the script's end.
-  if (!socket.awaitClose(CLOSE_TIMEOUT))
+  if (!socket.awaitClose(kCloseTimeout))
   {
     ROS_DEBUG("The robot at %s did not close the script connection within %lld ms", address_.toString().c_str(),
-              static_cast<long long>(CLOSE_TIMEOUT.count()));
+              static_cast<long long>(kCloseTimeout.count()));
   }
 }
 

@@ -5,9 +5,9 @@ namespace kestrel_driver
 namespace
 {
 // The interface types that the controller manager reports for the joint commands.
-const char* const POSITION_INTERFACES[] = { "kestrel_controllers::ScaledPositionJointInterface",
+const char* const kPositionInterfaces[] = { "kestrel_controllers::ScaledPositionJointInterface",
                                             "hardware_interface::PositionJointInterface" };
-const char* const VELOCITY_INTERFACES[] = { "kestrel_controllers::ScaledVelocityJointInterface",
+const char* const kVelocityInterfaces[] = { "kestrel_controllers::ScaledVelocityJointInterface",
                                             "hardware_interface::VelocityJointInterface" };
 
 bool isOneOf(const std::string& name, const char* const (&names)[2])
@@ -20,8 +20,8 @@ bool claimsCommandMode(const hardware_interface::ControllerInfo& controller, con
 {
   for (const auto& resource : controller.claimed_resources)
   {
-    if ((mode == CommandMode::POSITION && isOneOf(resource.hardware_interface, POSITION_INTERFACES)) ||
-        (mode == CommandMode::VELOCITY && isOneOf(resource.hardware_interface, VELOCITY_INTERFACES)))
+    if ((mode == CommandMode::POSITION && isOneOf(resource.hardware_interface, kPositionInterfaces)) ||
+        (mode == CommandMode::VELOCITY && isOneOf(resource.hardware_interface, kVelocityInterfaces)))
     {
       return true;
     }

@@ -13,7 +13,7 @@ namespace kestrel_driver
 namespace
 {
 /// The text of every refused tool setting.
-const std::string OUT_OF_RANGE = "Given data is out of range";
+const std::string kOutOfRange = "Given data is out of range";
 
 /// Reads a parameter that has no default; false, after an ERROR naming it, when it is not given.
 template <typename T>
@@ -56,7 +56,7 @@ uint32_t unsignedSetting(const int value)
 {
   if (value < 0)
   {
-    throw std::runtime_error(OUT_OF_RANGE);
+    throw std::runtime_error(kOutOfRange);
   }
   return static_cast<uint32_t>(value);
 }
@@ -88,8 +88,8 @@ bool readToolCommSetup(const ros::NodeHandle& nh, ToolCommSetup& setup)
     catch (const std::runtime_error& e)
     {
       const std::string reason = e.what();
-      ROS_ERROR_STREAM("Tool parameter " << nh.resolveName(setting.first) << " is " << value << ": " << OUT_OF_RANGE
-                                         << (reason == OUT_OF_RANGE ? "" : " (" + reason + ")"));
+      ROS_ERROR_STREAM("Tool parameter " << nh.resolveName(setting.first) << " is " << value << ": " << kOutOfRange
+                                         << (reason == kOutOfRange ? "" : " (" + reason + ")"));
       accepted = false;
     }
   }

@@ -17,12 +17,12 @@ namespace kestrel_driver
 {
 namespace
 {
-constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
-constexpr uint32_t PAUSING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
+constexpr uint32_t kPlaying = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
+constexpr uint32_t kPausing = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSING);
 
 /// A robot that sends no sample for this long is gone, even while its RTDE connection stands; longer than the
 /// stalls that the arm rides out.
-constexpr std::chrono::seconds ROBOT_SILENCE_LIMIT{ 2 };
+constexpr std::chrono::seconds kRobotSilenceLimit{ 2 };
 
 /// The first joint whose command `fits` refuses; the command's size when every one fits.
 size_t firstUnfit(const vector6d_t& command, bool (*fits)(double))
@@ -81,7 +81,7 @@ HardwareInterface::HardwareInterface(DriverFactory driver_factory)
   , speed_scaling_ramp_(pausing_state_, speed_scaling_combined_, pausing_ramp_up_increment_)
   , callback_driver_(nullptr)
 {
-  robot_status_.setCommandLimit(JOINT_COMMAND_LIMIT);
+  robot_status_.setCommandLimit(kJointCommandLimit);
 }
 
 HardwareInterface::~HardwareInterface()
@@ -351,7 +351,7 @@ void HardwareInterface::updateRobotStatus(const bool sample_arrived)
   observation.handed_back = handed_back_;
   observation.how = program_stop_;
   observation.sample_arrived = sample_arrived;
-  observation.robot_lost = kestrel_driver_->isRobotUnreachable() || now - last_sample_arrival_ > ROBOT_SILENCE_LIMIT;
+  observation.robot_lost = kestrel_driver_->isRobotUnreachable() || now - last_sample_arrival_ > kRobotSilenceLimit;
   // A restart in the cycle whose controllers first see the stop would come before their update, ending a goal as
   // preempted instead of naming the cause: it waits for the next cycle.
   controller_reset_allowed_ = !stop_causes_.wasRunning() && !observation.program_running;
@@ -366,7 +366,7 @@ void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& pe
 
 void HardwareInterface::sendCommand()
 {
-  if ((runtime_state_ != PLAYING && runtime_state_ != PAUSING) || !robot_program_running_)
+  if ((runtime_state_ != kPlaying && runtime_state_ != kPausing) || !robot_program_running_)
   {
     return;
   }
@@ -436,7 +436,7 @@ bool HardwareInterface::velocitiesSendable()
   {
     ROS_ERROR("The velocity command %g rad/s for joint '%s' is not a number within the joint speed limit of %g "
               "rad/s: the robot gets keep-alives instead and brakes until the commands are within it again",
-              joint_velocity_command_[joint], joint_names_[joint].c_str(), JOINT_SPEED_LIMIT);
+              joint_velocity_command_[joint], joint_names_[joint].c_str(), kJointSpeedLimit);
   }
   return false;
 }

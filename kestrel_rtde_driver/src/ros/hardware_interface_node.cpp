@@ -147,7 +147,7 @@ void logShuttingDown()
 }
 
 /// The logger of the ROS client library, whose lines the shutdown request repeats.
-const char* const ROSCPP_LOGGER = ROSCONSOLE_ROOT_LOGGER_NAME ".roscpp";
+const char* const kRoscppLogger = ROSCONSOLE_ROOT_LOGGER_NAME ".roscpp";
 
 /// The ROS shutdown request (rosnode kill, a node of the same name): roscpp's own handling, its two lines on its
 /// own logger and level included, with the node's last line after them, since the ROS client library shuts the
@@ -157,8 +157,8 @@ void shutdownRequested(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result)
   if (params.getType() == XmlRpc::XmlRpcValue::TypeArray && params.size() > 1)
   {
     const std::string reason = params[1];
-    ROS_LOG(ros::console::levels::Warn, ROSCPP_LOGGER, "Shutdown request received.");
-    ROS_LOG(ros::console::levels::Warn, ROSCPP_LOGGER, "Reason given for shutdown: [%s]", reason.c_str());
+    ROS_LOG(ros::console::levels::Warn, kRoscppLogger, "Shutdown request received.");
+    ROS_LOG(ros::console::levels::Warn, kRoscppLogger, "Reason given for shutdown: [%s]", reason.c_str());
     logShuttingDown();
     ros::requestShutdown();
   }

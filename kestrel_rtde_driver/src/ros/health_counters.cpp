@@ -8,9 +8,9 @@ namespace kestrel_driver
 namespace
 {
 /// A joint slower than this (rad/s) stands still: well below any commanded motion, above rounding.
-constexpr double MOTION_THRESHOLD = 1e-3;
+constexpr double kMotionThreshold = 1e-3;
 
-constexpr std::memory_order RELAXED = std::memory_order_relaxed;
+constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
 
 int64_t nanoseconds(const std::chrono::nanoseconds since_epoch)
 {
@@ -30,7 +30,7 @@ int64_t wallNow()
 /// Adds one to a counter that only the loop writes: no read-modify-write instruction needed.
 void increment(std::atomic<uint64_t>& counter)
 {
-  counter.store(counter.load(RELAXED) + 1, RELAXED);
+  counter.store(counter.load(kRelaxed) + 1, kRelaxed);
 }
 }  // namespace
 
@@ -43,16 +43,16 @@ void HealthCounters::setControlFrequency(const uint32_t hz)
 void HealthCounters::sampleTaken(const RobotSample& sample)
 {
   increment(usable_samples_);
-  last_sample_ns_.store(steadyNow(), RELAXED);
-  robot_mode_.store(sample.robot_mode, RELAXED);
-  safety_mode_.store(sample.safety_mode, RELAXED);
-  runtime_state_.store(sample.runtime_state, RELAXED);
+  last_sample_ns_.store(steadyNow(), kRelaxed);
+  robot_mode_.store(sample.robot_mode, kRelaxed);
+  safety_mode_.store(sample.safety_mode, kRelaxed);
+  runtime_state_.store(sample.runtime_state, kRelaxed);
   bool moving = false;
   for (const double velocity : sample.joint_velocities)
   {
-    moving = moving || std::fabs(velocity) > MOTION_THRESHOLD;
+    moving = moving || std::fabs(velocity) > kMotionThreshold;
   }
-  in_motion_.store(moving, RELAXED);
+  in_motion_.store(moving, kRelaxed);
 }
 
 void HealthCounters::faultCycle(const LoopFault fault, const bool first)
@@ -73,17 +73,17 @@ void HealthCounters::faultCycle(const LoopFault fault, const bool first)
   }
   if (first)
   {
-    last_fault_end_ns_.store(0, RELAXED);
-    last_fault_start_ns_.store(wallNow(), RELAXED);
-    last_fault_.store(fault, RELAXED);
+    last_fault_end_ns_.store(0, kRelaxed);
+    last_fault_start_ns_.store(wallNow(), kRelaxed);
+    last_fault_.store(fault, kRelaxed);
   }
 }
 
 void HealthCounters::faultEnded(const LoopFault fault)
 {
-  if (last_fault_.load(RELAXED) == fault)
+  if (last_fault_.load(kRelaxed) == fault)
   {
-    last_fault_end_ns_.store(wallNow(), RELAXED);
+    last_fault_end_ns_.store(wallNow(), kRelaxed);
   }
 }
 
@@ -91,41 +91,41 @@ void HealthCounters::cycleEnded(const double period, const bool position_control
 {
   const int64_t period_ns = static_cast<int64_t>(period * 1e9);
   increment(cycles_);
-  period_sum_ns_.store(period_sum_ns_.load(RELAXED) + static_cast<uint64_t>(period_ns > 0 ? period_ns : 0), RELAXED);
-  if (period_ns > longest_period_ns_.load(RELAXED))
+  period_sum_ns_.store(period_sum_ns_.load(kRelaxed) + static_cast<uint64_t>(period_ns > 0 ? period_ns : 0), kRelaxed);
+  if (period_ns > longest_period_ns_.load(kRelaxed))
   {
     // The reporter may have just taken the longest period: then this one opens the new span, as it should.
-    longest_period_ns_.store(period_ns, RELAXED);
+    longest_period_ns_.store(period_ns, kRelaxed);
   }
   if (late_period_ns_ > 0 && period_ns > late_period_ns_)
   {
     increment(late_cycles_);
   }
-  position_control_.store(position_control, RELAXED);
+  position_control_.store(position_control, kRelaxed);
 }
 
 void HealthCounters::read(HealthSnapshot& snapshot) const
 {
-  snapshot.cycles = cycles_.load(RELAXED);
-  snapshot.period_sum_ns = period_sum_ns_.load(RELAXED);
-  snapshot.late_cycles = late_cycles_.load(RELAXED);
-  snapshot.usable_samples = usable_samples_.load(RELAXED);
-  snapshot.missing_samples = missing_samples_.load(RELAXED);
-  snapshot.unusable_samples = unusable_samples_.load(RELAXED);
-  snapshot.unsendable_commands = unsendable_commands_.load(RELAXED);
-  snapshot.last_sample_ns = last_sample_ns_.load(RELAXED);
-  snapshot.robot_mode = robot_mode_.load(RELAXED);
-  snapshot.safety_mode = safety_mode_.load(RELAXED);
-  snapshot.runtime_state = runtime_state_.load(RELAXED);
-  snapshot.in_motion = in_motion_.load(RELAXED);
-  snapshot.position_control = position_control_.load(RELAXED);
-  snapshot.last_fault = last_fault_.load(RELAXED);
-  snapshot.last_fault_start_ns = last_fault_start_ns_.load(RELAXED);
-  snapshot.last_fault_end_ns = last_fault_end_ns_.load(RELAXED);
+  snapshot.cycles = cycles_.load(kRelaxed);
+  snapshot.period_sum_ns = period_sum_ns_.load(kRelaxed);
+  snapshot.late_cycles = late_cycles_.load(kRelaxed);
+  snapshot.usable_samples = usable_samples_.load(kRelaxed);
+  snapshot.missing_samples = missing_samples_.load(kRelaxed);
+  snapshot.unusable_samples = unusable_samples_.load(kRelaxed);
+  snapshot.unsendable_commands = unsendable_commands_.load(kRelaxed);
+  snapshot.last_sample_ns = last_sample_ns_.load(kRelaxed);
+  snapshot.robot_mode = robot_mode_.load(kRelaxed);
+  snapshot.safety_mode = safety_mode_.load(kRelaxed);
+  snapshot.runtime_state = runtime_state_.load(kRelaxed);
+  snapshot.in_motion = in_motion_.load(kRelaxed);
+  snapshot.position_control = position_control_.load(kRelaxed);
+  snapshot.last_fault = last_fault_.load(kRelaxed);
+  snapshot.last_fault_start_ns = last_fault_start_ns_.load(kRelaxed);
+  snapshot.last_fault_end_ns = last_fault_end_ns_.load(kRelaxed);
 }
 
 int64_t HealthCounters::takeLongestPeriod()
 {
-  return longest_period_ns_.exchange(0, RELAXED);
+  return longest_period_ns_.exchange(0, kRelaxed);
 }
 }  // namespace kestrel_driver

@@ -11,9 +11,9 @@ namespace kestrel_driver
 namespace
 {
 /// How often the robot status is looked at, and so how late a change may show.
-constexpr std::chrono::milliseconds TICK{ 20 };
+constexpr std::chrono::milliseconds kTick{ 20 };
 /// The diagnostics' span, and the longest time between two robot statuses.
-constexpr std::chrono::seconds REPORT_PERIOD{ 1 };
+constexpr std::chrono::seconds kReportPeriod{ 1 };
 
 int64_t steadyNow()
 {
@@ -79,9 +79,9 @@ HealthSnapshot HealthReporter::snapshot()
 
 void HealthReporter::run()
 {
-  std::chrono::steady_clock::time_point next_report = std::chrono::steady_clock::now() + REPORT_PERIOD;
+  std::chrono::steady_clock::time_point next_report = std::chrono::steady_clock::now() + kReportPeriod;
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!wake_.wait_for(lock, TICK, [this] { return stop_; }))
+  while (!wake_.wait_for(lock, kTick, [this] { return stop_; }))
   {
     lock.unlock();
     const HealthSnapshot now = snapshot();
@@ -91,7 +91,7 @@ void HealthReporter::run()
     if (due)
     {
       // A thread held up for longer starts a new second rather than catching up.
-      next_report = next_report + REPORT_PERIOD > tick ? next_report + REPORT_PERIOD : tick + REPORT_PERIOD;
+      next_report = next_report + kReportPeriod > tick ? next_report + kReportPeriod : tick + kReportPeriod;
       publishDiagnostics(now);
     }
     lock.lock();

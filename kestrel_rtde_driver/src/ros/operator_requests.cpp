@@ -8,15 +8,15 @@ namespace kestrel_driver
 {
 namespace
 {
-constexpr int STANDARD_DIGITAL_OUTPUTS = 8;
-constexpr int CONFIGURABLE_DIGITAL_OUTPUTS = 8;
-constexpr int TOOL_DIGITAL_OUTPUTS = 2;
-constexpr int DIGITAL_OUTPUTS = STANDARD_DIGITAL_OUTPUTS + CONFIGURABLE_DIGITAL_OUTPUTS + TOOL_DIGITAL_OUTPUTS;
-constexpr int ANALOG_OUTPUTS = 2;
+constexpr int kStandardDigitalOutputs = 8;
+constexpr int kConfigurableDigitalOutputs = 8;
+constexpr int kToolDigitalOutputs = 2;
+constexpr int kDigitalOutputs = kStandardDigitalOutputs + kConfigurableDigitalOutputs + kToolDigitalOutputs;
+constexpr int kAnalogOutputs = 2;
 
-const char* const NO_DRIVER = "no connection to the robot: the driver is not up";
-const char* const SLIDER_OUT_OF_RANGE = "out of range: the speed slider takes 0.01 to 1.0";
-const char* const NOT_TAKEN = "the robot did not take it: no RTDE connection to it (lost or being made again), or "
+const char* const kNoDriver = "no connection to the robot: the driver is not up";
+const char* const kSliderOutOfRange = "out of range: the speed slider takes 0.01 to 1.0";
+const char* const kNotTaken = "the robot did not take it: no RTDE connection to it (lost or being made again), or "
                               "the send failed";
 
 /// Why the request cannot be carried out as it stands, or empty.
@@ -25,18 +25,18 @@ std::string refusalOf(const ur_msgs::SetIORequest& request)
   std::ostringstream reason;
   if (request.fun == ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT)
   {
-    if (request.pin < 0 || request.pin >= DIGITAL_OUTPUTS)
+    if (request.pin < 0 || request.pin >= kDigitalOutputs)
     {
       reason << "pin " << static_cast<int>(request.pin) << " is beyond the robot's digital outputs 0-"
-             << DIGITAL_OUTPUTS - 1;
+             << kDigitalOutputs - 1;
     }
   }
   else if (request.fun == ur_msgs::SetIORequest::FUN_SET_ANALOG_OUT)
   {
-    if (request.pin < 0 || request.pin >= ANALOG_OUTPUTS)
+    if (request.pin < 0 || request.pin >= kAnalogOutputs)
     {
       reason << "pin " << static_cast<int>(request.pin) << " is beyond the robot's analog outputs 0-"
-             << ANALOG_OUTPUTS - 1;
+             << kAnalogOutputs - 1;
     }
   }
   else
@@ -55,16 +55,16 @@ bool sendIO(rtde_interface::RTDEWriter& writer, const ur_msgs::SetIORequest& req
     return writer.sendStandardAnalogOuput(static_cast<uint8_t>(request.pin), request.state);
   }
   const bool on = request.state != 0.0f;
-  if (request.pin < STANDARD_DIGITAL_OUTPUTS)
+  if (request.pin < kStandardDigitalOutputs)
   {
     return writer.sendStandardDigitalOutput(static_cast<uint8_t>(request.pin), on);
   }
-  if (request.pin < STANDARD_DIGITAL_OUTPUTS + CONFIGURABLE_DIGITAL_OUTPUTS)
+  if (request.pin < kStandardDigitalOutputs + kConfigurableDigitalOutputs)
   {
-    return writer.sendConfigurableDigitalOutput(static_cast<uint8_t>(request.pin - STANDARD_DIGITAL_OUTPUTS), on);
+    return writer.sendConfigurableDigitalOutput(static_cast<uint8_t>(request.pin - kStandardDigitalOutputs), on);
   }
   return writer.sendToolDigitalOutput(
-      static_cast<uint8_t>(request.pin - STANDARD_DIGITAL_OUTPUTS - CONFIGURABLE_DIGITAL_OUTPUTS), on);
+      static_cast<uint8_t>(request.pin - kStandardDigitalOutputs - kConfigurableDigitalOutputs), on);
 }
 }  // namespace
 
@@ -74,15 +74,15 @@ bool requestSpeedSlider(RobotDriver* const driver, const double fraction)
   // The node's own lower bound, which a NaN fails too; the writer refuses what is no fraction (above 1).
   if (!(fraction >= 0.01))
   {
-    reason = SLIDER_OUT_OF_RANGE;
+    reason = kSliderOutOfRange;
   }
   else if (driver == nullptr)
   {
-    reason = NO_DRIVER;
+    reason = kNoDriver;
   }
   else if (!driver->getRTDEWriter().sendSpeedSlider(fraction))
   {
-    reason = fraction > 1.0 ? SLIDER_OUT_OF_RANGE : NOT_TAKEN;
+    reason = fraction > 1.0 ? kSliderOutOfRange : kNotTaken;
   }
   if (reason != nullptr)
   {
@@ -97,7 +97,7 @@ bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)
   std::string reason = refusalOf(request);
   if (reason.empty() && driver == nullptr)
   {
-    reason = NO_DRIVER;
+    reason = kNoDriver;
   }
   if (reason.empty() && !sendIO(driver->getRTDEWriter(), request))
   {
@@ -109,7 +109,7 @@ bool requestIO(RobotDriver* const driver, const ur_msgs::SetIORequest& request)
     }
     else
     {
-      why << NOT_TAKEN;
+      why << kNotTaken;
     }
     reason = why.str();
   }

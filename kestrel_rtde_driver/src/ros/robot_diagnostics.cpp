@@ -19,10 +19,10 @@ using diagnostic_updater::DiagnosticStatusWrapper;
 using kestrel_controllers::RobotStopCause;
 
 /// A share of the robot's rate below which the samples or frames of a span count as too few.
-constexpr double RATE_SHARE = 0.9;
+constexpr double kRateShare = 0.9;
 /// A share of late cycles in a span above which the loop does not keep the robot's pace: on a kernel without
 /// real-time scheduling a loaded machine has a few late cycles now and then, which the robot rides out.
-constexpr double LATE_SHARE = 0.01;
+constexpr double kLateShare = 0.01;
 
 const char* yesNo(const bool value)
 {
@@ -69,12 +69,12 @@ std::string safetyModeName(const int32_t mode)
 
 std::string runtimeStateName(const int64_t state)
 {
-  static const char* const NAMES[] = { "STOPPING", "STOPPED", "PLAYING", "PAUSING", "PAUSED", "RESUMING" };
+  static const char* const kNames[] = { "STOPPING", "STOPPED", "PLAYING", "PAUSING", "PAUSED", "RESUMING" };
   if (state > static_cast<int64_t>(rtde_interface::RUNTIME_STATE::RESUMING))
   {
     return named(state, "unknown");
   }
-  return state < 0 ? "unknown" : named(state, NAMES[state]);
+  return state < 0 ? "unknown" : named(state, kNames[state]);
 }
 
 /// Local time of a system-clock reading, to the millisecond.
@@ -117,7 +117,7 @@ void diagnoseConnection(const HealthWindow& window, DiagnosticStatusWrapper& sta
     status.summary(DiagnosticStatus::WARN, std::to_string(missing) + " cycles without a sample and " +
                                                std::to_string(unusable) + " unusable samples in the last second");
   }
-  else if (rate < RATE_SHARE * window.control_frequency)
+  else if (rate < kRateShare * window.control_frequency)
   {
     status.summary(DiagnosticStatus::WARN, "Fewer samples than the robot's rate");
   }
@@ -227,7 +227,7 @@ void diagnoseControlLoop(const HealthWindow& window, DiagnosticStatusWrapper& st
   {
     status.summary(DiagnosticStatus::WARN, "No real-time priority on a real-time kernel: " + scheduling.problem);
   }
-  else if (late > cycles * LATE_SHARE)
+  else if (late > cycles * kLateShare)
   {
     status.summary(DiagnosticStatus::WARN,
                    std::to_string(late) + " cycles more than one period late in the last second");

@@ -6,9 +6,9 @@ namespace kestrel_driver
 {
 namespace
 {
-constexpr uint32_t PLAYING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
-constexpr uint32_t PAUSED = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSED);
-constexpr uint32_t RESUMING = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::RESUMING);
+constexpr uint32_t kPlaying = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PLAYING);
+constexpr uint32_t kPaused = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::PAUSED);
+constexpr uint32_t kResuming = static_cast<uint32_t>(rtde_interface::RUNTIME_STATE::RESUMING);
 }  // namespace
 
 SpeedScalingRamp::SpeedScalingRamp(PausingState& state, double& combined, const double& increment)
@@ -18,11 +18,11 @@ SpeedScalingRamp::SpeedScalingRamp(PausingState& state, double& combined, const 
 
 void SpeedScalingRamp::update(const uint32_t runtime_state, const double scaling)
 {
-  if (runtime_state == PAUSED)
+  if (runtime_state == kPaused)
   {
     state_ = PausingState::PAUSED;
   }
-  else if (runtime_state == PLAYING && state_ == PausingState::PAUSED)
+  else if (runtime_state == kPlaying && state_ == PausingState::PAUSED)
   {
     combined_ = 0.0;
     state_ = PausingState::RAMPUP;
@@ -37,7 +37,7 @@ void SpeedScalingRamp::update(const uint32_t runtime_state, const double scaling
       state_ = PausingState::RUNNING;
     }
   }
-  else if (runtime_state == RESUMING)
+  else if (runtime_state == kResuming)
   {
     combined_ = 0.0;
   }

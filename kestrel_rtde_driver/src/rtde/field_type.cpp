@@ -19,7 +19,7 @@ struct TypeInfo
   size_t size;
 };
 
-constexpr std::array<TypeInfo, 10> TYPES{ {
+constexpr std::array<TypeInfo, 10> kTypes{ {
     { FieldType::BOOL, "BOOL", 1 },
     { FieldType::UINT8, "UINT8", 1 },
     { FieldType::UINT32, "UINT32", 4 },
@@ -66,7 +66,7 @@ I saturate(const double value)
 
 bool parseFieldType(const std::string& name, FieldType& type)
 {
-  for (const TypeInfo& info : TYPES)
+  for (const TypeInfo& info : kTypes)
   {
     if (name == info.name)
     {
@@ -79,12 +79,12 @@ bool parseFieldType(const std::string& name, FieldType& type)
 
 const char* fieldTypeName(const FieldType type)
 {
-  return TYPES[static_cast<size_t>(type)].name;
+  return kTypes[static_cast<size_t>(type)].name;
 }
 
 size_t wireSize(const FieldType type)
 {
-  return TYPES[static_cast<size_t>(type)].size;
+  return kTypes[static_cast<size_t>(type)].size;
 }
 
 DataVariant decodeField(const FieldType type, const uint8_t* in)

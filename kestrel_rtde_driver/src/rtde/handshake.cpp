@@ -15,9 +15,9 @@ namespace rtde_interface
 {
 namespace
 {
-constexpr std::chrono::milliseconds REPLY_TIMEOUT{ 2000 };
+constexpr std::chrono::milliseconds kReplyTimeout{ 2000 };
 /// A data package's header and recipe id.
-constexpr size_t DATA_PACKAGE_OVERHEAD = PACKET_HEADER_SIZE + 1;
+constexpr size_t kDataPackageOverhead = kPacketHeaderSize + 1;
 
 /// Requests and their replies on a fresh RTDE connection.
 class Exchange
@@ -31,17 +31,17 @@ public:
   /// Sends a request of type and returns the payload of the robot's reply of the same type.
   std::vector<uint8_t> request(const PacketType type, const std::vector<uint8_t>& payload, const std::string& what)
   {
-    const size_t size = PACKET_HEADER_SIZE + payload.size();
-    if (size > MAX_PACKET_SIZE)
+    const size_t size = kPacketHeaderSize + payload.size();
+    if (size > kMaxPacketSize)
     {
       fail("cannot take " + what + ": the request needs " + std::to_string(size) +
            " bytes, more than one packet holds");
     }
-    std::vector<uint8_t> packet(PACKET_HEADER_SIZE);
+    std::vector<uint8_t> packet(kPacketHeaderSize);
     comm::writeBigEndian(static_cast<uint16_t>(size), packet.data());
     packet[2] = static_cast<uint8_t>(type);
     packet.insert(packet.end(), payload.begin(), payload.end());
-    if (socket_.sendAll(packet.data(), packet.size(), REPLY_TIMEOUT) != packet.size())
+    if (socket_.sendAll(packet.data(), packet.size(), kReplyTimeout) != packet.size())
     {
       fail("did not take " + what + ": sending failed");
     }
@@ -62,7 +62,7 @@ public:
 private:
   std::vector<uint8_t> awaitReply(const PacketType type, const std::string& what)
   {
-    const auto deadline = std::chrono::steady_clock::now() + REPLY_TIMEOUT;
+    const auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
     for (;;)
     {
       PacketView packet;
@@ -94,7 +94,7 @@ private:
         {
           throw comm::WaitInterrupted("Interrupted while waiting for the robot at " + robot_ + " to answer " + what);
         }
-        fail("did not answer " + what + " within " + std::to_string(REPLY_TIMEOUT.count()) + " ms (time-out)");
+        fail("did not answer " + what + " within " + std::to_string(kReplyTimeout.count()) + " ms (time-out)");
       }
     }
   }
@@ -125,7 +125,7 @@ bool accepted(Exchange& exchange, const std::vector<uint8_t>& reply, const std::
 void negotiateProtocol(Exchange& exchange)
 {
   const std::string what = "the protocol version request";
-  if (accepted(exchange, exchange.request(PacketType::PROTOCOL_VERSION, versionRequest(PROTOCOL_VERSION), what), what))
+  if (accepted(exchange, exchange.request(PacketType::PROTOCOL_VERSION, versionRequest(kProtocolVersion), what), what))
   {
     return;
   }
@@ -133,7 +133,7 @@ void negotiateProtocol(Exchange& exchange)
   uint32_t actual = 0;
   try
   {
-    const uint16_t older = PROTOCOL_VERSION - 1;
+    const uint16_t older = kProtocolVersion - 1;
     actual = accepted(exchange, exchange.request(PacketType::PROTOCOL_VERSION, versionRequest(older), what), what) ?
                  older :
                  0;
@@ -142,9 +142,9 @@ void negotiateProtocol(Exchange& exchange)
   {
   }
   const std::string text = "The robot at " + exchange.robot() + " refused RTDE protocol version " +
-                           std::to_string(PROTOCOL_VERSION) + "; it speaks " +
+                           std::to_string(kProtocolVersion) + "; it speaks " +
                            (actual == 0 ? std::string("neither that nor version 1") : "version " + std::to_string(actual));
-  throw VersionMismatch(text, PROTOCOL_VERSION, actual);
+  throw VersionMismatch(text, kProtocolVersion, actual);
 }
 
 ControllerVersion controllerVersion(Exchange& exchange)
@@ -159,15 +159,15 @@ ControllerVersion controllerVersion(Exchange& exchange)
            comm::readBigEndian<uint32_t>(&reply[8]), comm::readBigEndian<uint32_t>(&reply[12]) };
 }
 
-/// The checksum of the calibration reply: after the values, 1 to MAX_CALIBRATION_CHECKSUM printable characters.
+/// The checksum of the calibration reply: after the values, 1 to kMaxCalibrationChecksum printable characters.
 std::string calibrationChecksum(Exchange& exchange)
 {
   const std::string what = "the calibration request";
   const std::vector<uint8_t> reply = exchange.request(PacketType::CALIBRATION, {}, what);
-  const size_t values = CALIBRATION_VALUES * sizeof(double);
+  const size_t values = kCalibrationValues * sizeof(double);
   const bool printable = std::all_of(reply.begin() + std::min(values, reply.size()), reply.end(),
                                      [](const uint8_t c) { return c > ' ' && c < 0x7f; });
-  if (reply.size() <= values || reply.size() > values + MAX_CALIBRATION_CHECKSUM || !printable)
+  if (reply.size() <= values || reply.size() > values + kMaxCalibrationChecksum || !printable)
   {
     exchange.fail("sent a malformed answer to " + what);
   }
@@ -230,10 +230,10 @@ uint8_t parseSetupReply(Exchange& exchange, const std::vector<uint8_t>& reply, c
     exchange.fail("answered " + std::to_string(answers.size()) + " types for the " + std::to_string(names.size()) +
                   " fields of the " + kind + " recipe");
   }
-  if (values_size + DATA_PACKAGE_OVERHEAD > MAX_PACKET_SIZE)
+  if (values_size + kDataPackageOverhead > kMaxPacketSize)
   {
     exchange.fail("declared types that make a " + kind + " package of " +
-                  std::to_string(values_size + DATA_PACKAGE_OVERHEAD) + " bytes, more than one packet holds");
+                  std::to_string(values_size + kDataPackageOverhead) + " bytes, more than one packet holds");
   }
   return reply[0];
 }
@@ -277,7 +277,7 @@ SetupResult runHandshake(const comm::TcpSocket& socket, PacketBuffer& buffer, co
   result.calibration_checksum = calibrationChecksum(exchange);
 
   std::vector<uint8_t> outputs(sizeof(double));
-  comm::writeBigEndian(static_cast<double>(OUTPUT_FREQUENCY), outputs.data());
+  comm::writeBigEndian(static_cast<double>(kOutputFrequency), outputs.data());
   const std::vector<uint8_t> names = textPayload(joined(recipes.outputs));
   outputs.insert(outputs.end(), names.begin(), names.end());
   result.output_recipe_id =

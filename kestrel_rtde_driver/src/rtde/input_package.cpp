@@ -27,12 +27,12 @@ constexpr std::array<const char*, static_cast<size_t>(InputField::COUNT)> INPUT_
 };
 
 /// Header and recipe id.
-constexpr size_t VALUES_OFFSET = PACKET_HEADER_SIZE + 1;
+constexpr size_t kValuesOffset = kPacketHeaderSize + 1;
 }  // namespace
 
 InputPackage::InputPackage(const uint8_t recipe_id, const std::vector<std::string>& names,
                            const std::vector<FieldType>& types)
-  : bytes_(VALUES_OFFSET), slots_()
+  : bytes_(kValuesOffset), slots_()
 {
   for (size_t i = 0; i < names.size(); ++i)
   {
@@ -51,7 +51,7 @@ InputPackage::InputPackage(const uint8_t recipe_id, const std::vector<std::strin
 
 void InputPackage::clear()
 {
-  std::fill(bytes_.begin() + VALUES_OFFSET, bytes_.end(), 0);
+  std::fill(bytes_.begin() + kValuesOffset, bytes_.end(), 0);
 }
 
 bool InputPackage::set(const InputField field, const double value)

@@ -8,7 +8,7 @@ namespace kestrel_driver
 {
 namespace rtde_interface
 {
-PacketBuffer::PacketBuffer() : bytes_(2 * MAX_PACKET_SIZE)
+PacketBuffer::PacketBuffer() : bytes_(2 * kMaxPacketSize)
 {
 }
 
@@ -19,7 +19,7 @@ comm::ReadResult PacketBuffer::fill(const comm::TcpSocket& socket)
   {
     begin_ = end_ = 0;
   }
-  else if (bytes_.size() - end_ < MAX_PACKET_SIZE)
+  else if (bytes_.size() - end_ < kMaxPacketSize)
   {
     std::memmove(bytes_.data(), bytes_.data() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -48,7 +48,7 @@ PacketBuffer::Next PacketBuffer::next(PacketView& packet)
     return Next::INCOMPLETE;
   }
   const size_t size = comm::readBigEndian<uint16_t>(bytes_.data() + begin_);
-  if (size < PACKET_HEADER_SIZE)
+  if (size < kPacketHeaderSize)
   {
     return Next::BROKEN;
   }
@@ -57,8 +57,8 @@ PacketBuffer::Next PacketBuffer::next(PacketView& packet)
     return Next::INCOMPLETE;
   }
   packet.type = bytes_[begin_ + 2];
-  packet.payload = bytes_.data() + begin_ + PACKET_HEADER_SIZE;
-  packet.size = size - PACKET_HEADER_SIZE;
+  packet.payload = bytes_.data() + begin_ + kPacketHeaderSize;
+  packet.size = size - kPacketHeaderSize;
   begin_ += size;
   return Next::PACKET;
 }

@@ -10,16 +10,16 @@ namespace rtde_interface
 {
 namespace
 {
-constexpr std::chrono::milliseconds RECONNECT_INTERVAL{ 500 };
+constexpr std::chrono::milliseconds kReconnectInterval{ 500 };
 /// How often the client's thread writes out the queued log lines.
-constexpr std::chrono::milliseconds FLUSH_INTERVAL{ 100 };
+constexpr std::chrono::milliseconds kFlushInterval{ 100 };
 
 /// A first session; the robot's text messages that came with a refusal are logged before the refusal leaves.
-std::unique_ptr<RtdeSession> connectFirst(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log)
+std::unique_ptr<RTDESession> connectFirst(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log)
 {
   try
   {
-    return std::make_unique<RtdeSession>(robot, recipes, log);
+    return std::make_unique<RTDESession>(robot, recipes, log);
   }
   catch (...)
   {
@@ -29,7 +29,7 @@ std::unique_ptr<RtdeSession> connectFirst(const comm::SocketAddress& robot, cons
 }
 }  // namespace
 
-RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer)
+RTDEClient::RTDEClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer)
   : robot_(robot)
   , recipes_(std::move(recipes))
   , writer_(writer)
@@ -49,10 +49,10 @@ RtdeClient::RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWr
   , stop_(false)
 {
   writer_.attach(*session_);
-  supervisor_ = std::thread(&RtdeClient::supervise, this);
+  supervisor_ = std::thread(&RTDEClient::supervise, this);
 }
 
-RtdeClient::~RtdeClient()
+RTDEClient::~RTDEClient()
 {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -64,7 +64,7 @@ RtdeClient::~RtdeClient()
   log_.flush();
 }
 
-const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds timeout)
+const DataPackage* RTDEClient::getDataPackage(const std::chrono::nanoseconds timeout)
 {
   const Clock::time_point now = Clock::now();
   writer_.sendQueued(now);
@@ -84,7 +84,7 @@ const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds tim
   for (bool readable = true; readable;)
   {
     readable = session_->waitReadable(deadline - Clock::now());
-    const RtdeSession::ReadOutcome outcome = session_->read();
+    const RTDESession::ReadOutcome outcome = session_->read();
     if (outcome.lost)
     {
       markLost();
@@ -99,58 +99,58 @@ const DataPackage* RtdeClient::getDataPackage(const std::chrono::nanoseconds tim
     }
   }
 
-  if (Clock::now() - last_sample_ > SAMPLE_SILENCE_LIMIT)
+  if (Clock::now() - last_sample_ > kSampleSilenceLimit)
   {
     log_.push(DeferredLog::Level::ERROR, "No valid RTDE sample from the robot for %lld s",
-              static_cast<long long>(SAMPLE_SILENCE_LIMIT.count()));
+              static_cast<long long>(kSampleSilenceLimit.count()));
     markLost();
   }
   return nullptr;
 }
 
-void RtdeClient::setConnectionEvents(ConnectionEvents events)
+void RTDEClient::setConnectionEvents(ConnectionEvents events)
 {
   std::lock_guard<std::mutex> lock(events_mutex_);
   events_ = std::move(events);
 }
 
-uint64_t RtdeClient::skippedSamples() const
+uint64_t RTDEClient::skippedSamples() const
 {
   return skipped_.load(std::memory_order_relaxed);
 }
 
-uint64_t RtdeClient::reconnections() const
+uint64_t RTDEClient::reconnections() const
 {
   return reconnections_.load(std::memory_order_relaxed);
 }
 
-bool RtdeClient::robotUnreachable() const
+bool RTDEClient::robotUnreachable() const
 {
   return unreachable_.load(std::memory_order_relaxed);
 }
 
-std::string RtdeClient::calibrationChecksum() const
+std::string RTDEClient::calibrationChecksum() const
 {
   std::lock_guard<std::mutex> lock(calibration_mutex_);
   return calibration_checksum_;
 }
 
-const ControllerVersion& RtdeClient::controllerVersion() const
+const ControllerVersion& RTDEClient::controllerVersion() const
 {
   return controller_version_;
 }
 
-const comm::SocketAddress& RtdeClient::localAddress() const
+const comm::SocketAddress& RTDEClient::localAddress() const
 {
   return local_address_;
 }
 
-const comm::SocketAddress& RtdeClient::robotAddress() const
+const comm::SocketAddress& RTDEClient::robotAddress() const
 {
   return robot_address_;
 }
 
-bool RtdeClient::waitUntilUp(const Clock::time_point deadline)
+bool RTDEClient::waitUntilUp(const Clock::time_point deadline)
 {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait_until(lock, deadline, [this] {
@@ -159,7 +159,7 @@ bool RtdeClient::waitUntilUp(const Clock::time_point deadline)
   return up_.load(std::memory_order_acquire);
 }
 
-void RtdeClient::markLost()
+void RTDEClient::markLost()
 {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -168,13 +168,13 @@ void RtdeClient::markLost()
   changed_.notify_all();
 }
 
-void RtdeClient::supervise()
+void RTDEClient::supervise()
 {
   unsigned attempt = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_)
   {
-    changed_.wait_for(lock, attempt == 0 ? FLUSH_INTERVAL : RECONNECT_INTERVAL,
+    changed_.wait_for(lock, attempt == 0 ? kFlushInterval : kReconnectInterval,
                       [this, attempt] { return stop_ || (attempt == 0 && !up_.load(std::memory_order_acquire)); });
     if (stop_)
     {
@@ -191,19 +191,19 @@ void RtdeClient::supervise()
   }
 }
 
-bool RtdeClient::reconnect(const unsigned attempt)
+bool RTDEClient::reconnect(const unsigned attempt)
 {
   if (attempt == 1)
   {
     writer_.detach();
     session_.reset();
     ROS_WARN("Lost the RTDE connection to %s; reconnecting every %lld ms", robot_.toString().c_str(),
-             static_cast<long long>(RECONNECT_INTERVAL.count()));
+             static_cast<long long>(kReconnectInterval.count()));
     notify(&ConnectionEvents::lost);
   }
   try
   {
-    auto session = std::make_unique<RtdeSession>(robot_, recipes_, log_);
+    auto session = std::make_unique<RTDESession>(robot_, recipes_, log_);
     writer_.attach(*session);
     {
       std::lock_guard<std::mutex> lock(calibration_mutex_);
@@ -252,7 +252,7 @@ bool RtdeClient::reconnect(const unsigned attempt)
   }
 }
 
-void RtdeClient::notify(std::function<void()> ConnectionEvents::*event)
+void RTDEClient::notify(std::function<void()> ConnectionEvents::*event)
 {
   std::lock_guard<std::mutex> lock(events_mutex_);
   if (events_.*event)

@@ -10,14 +10,14 @@ namespace rtde_interface
 {
 namespace
 {
-constexpr std::chrono::milliseconds CONNECT_TIMEOUT{ 2000 };
+constexpr std::chrono::milliseconds kConnectTimeout{ 2000 };
 /// Bytes read in one read() at most, so that a flooding robot cannot keep the reading thread in there.
-constexpr size_t MAX_READ_PER_CALL = 1 << 20;
+constexpr size_t kMaxReadPerCall = 1 << 20;
 }  // namespace
 
-RtdeSession::RtdeSession(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log)
+RTDESession::RTDESession(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log)
   : log_(log)
-  , socket_(comm::TcpSocket::connect(robot, CONNECT_TIMEOUT))
+  , socket_(comm::TcpSocket::connect(robot, kConnectTimeout))
   , buffer_()
   , setup_(runHandshake(socket_, buffer_, recipes, log))
   , parser_(recipes.outputs, setup_.output_types)
@@ -26,7 +26,7 @@ RtdeSession::RtdeSession(const comm::SocketAddress& robot, const Recipes& recipe
 {
 }
 
-RtdeSession::ReadOutcome RtdeSession::read()
+RTDESession::ReadOutcome RTDESession::read()
 {
   ReadOutcome outcome{ 0, false, false };
   size_t total = 0;
@@ -61,7 +61,7 @@ RtdeSession::ReadOutcome RtdeSession::read()
       case comm::ReadResult::Status::DATA:
         outcome.any_bytes = true;
         total += result.size;
-        drained = result.drained || total >= MAX_READ_PER_CALL;
+        drained = result.drained || total >= kMaxReadPerCall;
         break;
       case comm::ReadResult::Status::NOTHING:
         return outcome;
@@ -77,7 +77,7 @@ RtdeSession::ReadOutcome RtdeSession::read()
   }
 }
 
-bool RtdeSession::keepSample(const PacketView& packet)
+bool RTDESession::keepSample(const PacketView& packet)
 {
   if (packet.size == 0 || packet.payload[0] != setup_.output_recipe_id)
   {
@@ -95,19 +95,19 @@ bool RtdeSession::keepSample(const PacketView& packet)
   return true;
 }
 
-void RtdeSession::takeSample(DataPackage& package) const
+void RTDESession::takeSample(DataPackage& package) const
 {
   parser_.parse(newest_sample_.data(), package);
 }
 
-bool RtdeSession::waitReadable(const std::chrono::nanoseconds timeout)
+bool RTDESession::waitReadable(const std::chrono::nanoseconds timeout)
 {
   // Bytes that read() left in the socket would end the wait at once.
   buffer_.release(socket_);
   return socket_.waitReadable(timeout);
 }
 
-bool RtdeSession::sendInputs(const InputPackage& package, const std::chrono::microseconds timeout) const
+bool RTDESession::sendInputs(const InputPackage& package, const std::chrono::microseconds timeout) const
 {
   if (socket_.sendAll(package.data(), package.size(), timeout) == package.size())
   {
@@ -117,22 +117,22 @@ bool RtdeSession::sendInputs(const InputPackage& package, const std::chrono::mic
   return false;
 }
 
-InputPackage& RtdeSession::inputPackage()
+InputPackage& RTDESession::inputPackage()
 {
   return input_package_;
 }
 
-const ControllerVersion& RtdeSession::controllerVersion() const
+const ControllerVersion& RTDESession::controllerVersion() const
 {
   return setup_.controller_version;
 }
 
-const std::string& RtdeSession::calibrationChecksum() const
+const std::string& RTDESession::calibrationChecksum() const
 {
   return setup_.calibration_checksum;
 }
 
-const comm::TcpSocket& RtdeSession::socket() const
+const comm::TcpSocket& RTDESession::socket() const
 {
   return socket_;
 }

@@ -7,9 +7,9 @@ namespace rtde_interface
 {
 namespace
 {
-constexpr uint8_t DIGITAL_BANK_SIZE = 8;
-constexpr uint8_t TOOL_OUTPUTS = 2;
-constexpr uint8_t ANALOG_OUTPUTS = 2;
+constexpr uint8_t kDigitalBankSize = 8;
+constexpr uint8_t kToolOutputs = 2;
+constexpr uint8_t kAnalogOutputs = 2;
 
 /// A fraction 0 to 1; NaN is not one.
 bool isFraction(const double value)
@@ -43,24 +43,24 @@ bool RTDEWriter::sendSpeedSlider(const double speed_slider_fraction)
 bool RTDEWriter::sendStandardDigitalOutput(const uint8_t output_pin, const bool value)
 {
   return sendDigital(impl_, InputField::STANDARD_DIGITAL_OUTPUT_MASK, InputField::STANDARD_DIGITAL_OUTPUT,
-                     DIGITAL_BANK_SIZE, output_pin, value);
+                     kDigitalBankSize, output_pin, value);
 }
 
 bool RTDEWriter::sendConfigurableDigitalOutput(const uint8_t output_pin, const bool value)
 {
   return sendDigital(impl_, InputField::CONFIGURABLE_DIGITAL_OUTPUT_MASK, InputField::CONFIGURABLE_DIGITAL_OUTPUT,
-                     DIGITAL_BANK_SIZE, output_pin, value);
+                     kDigitalBankSize, output_pin, value);
 }
 
 bool RTDEWriter::sendToolDigitalOutput(const uint8_t output_pin, const bool value)
 {
-  return sendDigital(impl_, InputField::TOOL_DIGITAL_OUTPUT_MASK, InputField::TOOL_DIGITAL_OUTPUT, TOOL_OUTPUTS,
+  return sendDigital(impl_, InputField::TOOL_DIGITAL_OUTPUT_MASK, InputField::TOOL_DIGITAL_OUTPUT, kToolOutputs,
                      output_pin, value);
 }
 
 bool RTDEWriter::sendStandardAnalogOuput(const uint8_t output_pin, const double value)
 {
-  if (output_pin >= ANALOG_OUTPUTS || !isFraction(value))
+  if (output_pin >= kAnalogOutputs || !isFraction(value))
   {
     return false;
   }

@@ -9,22 +9,22 @@ namespace rtde_interface
 namespace
 {
 /// A reader that has not come by for this long has stopped reading; callers send themselves then.
-constexpr std::chrono::milliseconds READER_GONE{ 50 };
+constexpr std::chrono::milliseconds kReaderGone{ 50 };
 /// How long a caller waits for the reader before it sends itself.
-constexpr std::chrono::milliseconds READER_WAIT{ 100 };
+constexpr std::chrono::milliseconds kReaderWait{ 100 };
 /// A caller may wait this long for room in the socket before the package counts as lost.
-constexpr std::chrono::milliseconds CALLER_SEND_TIMEOUT{ 100 };
+constexpr std::chrono::milliseconds kCallerSendTimeout{ 100 };
 /// The reader does not wait for room: a package that does not fit at once means the robot stopped reading.
-constexpr std::chrono::microseconds READER_SEND_TIMEOUT{ 0 };
+constexpr std::chrono::microseconds kReaderSendTimeout{ 0 };
 /// Packages that the reader sends at most before one wait, so that a burst of calls cannot stretch a cycle.
-constexpr size_t MAX_SENT_PER_READ = 4;
+constexpr size_t kMaxSentPerRead = 4;
 }  // namespace
 
-RTDEWriter::Impl::Impl() : queued_(false), reader_seen_((Clock::now() - 2 * READER_GONE).time_since_epoch().count())
+RTDEWriter::Impl::Impl() : queued_(false), reader_seen_((Clock::now() - 2 * kReaderGone).time_since_epoch().count())
 {
 }
 
-void RTDEWriter::Impl::attach(RtdeSession& session)
+void RTDEWriter::Impl::attach(RTDESession& session)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   session_ = &session;
@@ -48,7 +48,7 @@ void RTDEWriter::Impl::detach()
 
 bool RTDEWriter::Impl::send(const std::initializer_list<InputAssignment> assignments)
 {
-  if (assignments.size() > MAX_ASSIGNMENTS)
+  if (assignments.size() > kMaxAssignments)
   {
     return false;
   }
@@ -62,18 +62,18 @@ bool RTDEWriter::Impl::send(const std::initializer_list<InputAssignment> assignm
   }
   const Clock::time_point now = Clock::now();
   const Clock::time_point reader_seen{ Clock::duration(reader_seen_.load(std::memory_order_relaxed)) };
-  if (now - reader_seen < READER_GONE)
+  if (now - reader_seen < kReaderGone)
   {
     (tail_ == nullptr ? head_ : tail_->next) = &request;
     tail_ = &request;
     queued_.store(true, std::memory_order_release);
-    if (done_.wait_until(lock, now + READER_WAIT, [&request] { return request.done; }))
+    if (done_.wait_until(lock, now + kReaderWait, [&request] { return request.done; }))
     {
       return request.sent;
     }
     unqueue(request);
   }
-  return sendNow(request, CALLER_SEND_TIMEOUT);
+  return sendNow(request, kCallerSendTimeout);
 }
 
 void RTDEWriter::Impl::sendQueued(const Clock::time_point now)
@@ -88,11 +88,11 @@ void RTDEWriter::Impl::sendQueued(const Clock::time_point now)
   {
     return;
   }
-  for (size_t sent = 0; head_ != nullptr && sent < MAX_SENT_PER_READ; ++sent)
+  for (size_t sent = 0; head_ != nullptr && sent < kMaxSentPerRead; ++sent)
   {
     Request& request = *head_;
     unqueue(request);
-    request.sent = sendNow(request, READER_SEND_TIMEOUT);
+    request.sent = sendNow(request, kReaderSendTimeout);
     request.done = true;
   }
   lock.unlock();

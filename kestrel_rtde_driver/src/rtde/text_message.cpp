@@ -25,7 +25,7 @@ struct PrintableText
 };
 
 /// The log level of each message level: exception, error, warning, info.
-constexpr std::array<DeferredLog::Level, 4> LEVELS{ DeferredLog::Level::ERROR, DeferredLog::Level::ERROR,
+constexpr std::array<DeferredLog::Level, 4> kLevels{ DeferredLog::Level::ERROR, DeferredLog::Level::ERROR,
                                                     DeferredLog::Level::WARN, DeferredLog::Level::INFO };
 }  // namespace
 
@@ -37,14 +37,14 @@ void logTextMessage(const PacketView& packet, DeferredLog& log)
   const size_t source_at = 1 + text_size;
   const size_t source_size = size > source_at ? bytes[source_at] : 0;
   const size_t level_at = source_at + 1 + source_size;
-  if (size == 0 || size != level_at + 1 || bytes[level_at] >= LEVELS.size())
+  if (size == 0 || size != level_at + 1 || bytes[level_at] >= kLevels.size())
   {
     log.push(DeferredLog::Level::WARN, "Dropped a malformed text message from the robot (%zu bytes)", size);
     return;
   }
   const PrintableText text(bytes + 1, text_size);
   const PrintableText source(bytes + source_at + 1, source_size);
-  log.push(LEVELS[bytes[level_at]], "Robot message from %s: %s", source.text.data(), text.text.data());
+  log.push(kLevels[bytes[level_at]], "Robot message from %s: %s", source.text.data(), text.text.data());
 }
 }  // namespace rtde_interface
 }  // namespace kestrel_driver

@@ -30,13 +30,13 @@ using Sample = std::unique_ptr<kestrel_driver::rtde_interface::DataPackage>;
 
 namespace
 {
-const std::vector<std::string> JOINTS = { "j1", "j2", "j3", "j4", "j5", "j6" };
-const char* const POSITION = "hardware_interface::PositionJointInterface";
-const char* const SCALED_POSITION = "kestrel_controllers::ScaledPositionJointInterface";
-const char* const JOINT_STATE = "hardware_interface::JointStateInterface";
-const char* const VELOCITY = "hardware_interface::VelocityJointInterface";
-const char* const SCALED_VELOCITY = "kestrel_controllers::ScaledVelocityJointInterface";
-constexpr uint32_t STOPPED = 1, PLAYING = 2, PAUSING = 3, PAUSED = 4, RESUMING = 5;
+const std::vector<std::string> kJoints = { "j1", "j2", "j3", "j4", "j5", "j6" };
+const char* const kPosition = "hardware_interface::PositionJointInterface";
+const char* const kScaledPosition = "kestrel_controllers::ScaledPositionJointInterface";
+const char* const kJointState = "hardware_interface::JointStateInterface";
+const char* const kVelocity = "hardware_interface::VelocityJointInterface";
+const char* const kScaledVelocity = "kestrel_controllers::ScaledVelocityJointInterface";
+constexpr uint32_t kStopped = 1, kPlaying = 2, kPausing = 3, kPaused = 4, kResuming = 5;
 
 /// A controller that claims the given interface types (one entry each) for joint.
 ControllerInfo controller(const std::string& name, const std::vector<std::string>& interfaces,
@@ -104,7 +104,7 @@ public:
     hw.handleRobotProgramState(true);
     read(fullSample());
     EXPECT_TRUE(hw.shouldResetControllers());
-    hw.doSwitch({ controller("position", { POSITION }) }, {});
+    hw.doSwitch({ controller("position", { kPosition }) }, {});
     EXPECT_EQ(write(), "command");
   }
 
@@ -143,7 +143,7 @@ public:
   {
     for (size_t i = 0; i < positions.size(); ++i)
     {
-      hw.get<hardware_interface::PositionJointInterface>()->getHandle(JOINTS[i]).setCommand(positions[i]);
+      hw.get<hardware_interface::PositionJointInterface>()->getHandle(kJoints[i]).setCommand(positions[i]);
     }
   }
   /// Sets the joint velocity commands as a velocity controller does.
@@ -151,7 +151,7 @@ public:
   {
     for (size_t i = 0; i < velocities.size(); ++i)
     {
-      hw.get<hardware_interface::VelocityJointInterface>()->getHandle(JOINTS[i]).setCommand(velocities[i]);
+      hw.get<hardware_interface::VelocityJointInterface>()->getHandle(kJoints[i]).setCommand(velocities[i]);
     }
   }
   /// The velocity commands as the scaled velocity handles hold them.
@@ -160,7 +160,7 @@ public:
     vector6d_t values{};
     for (size_t i = 0; i < values.size(); ++i)
     {
-      values[i] = hw.get<kestrel_controllers::ScaledVelocityJointInterface>()->getHandle(JOINTS[i]).getCommand();
+      values[i] = hw.get<kestrel_controllers::ScaledVelocityJointInterface>()->getHandle(kJoints[i]).getCommand();
     }
     return values;
   }
@@ -180,7 +180,7 @@ public:
   /// The robot status that the scaled controllers read.
   const kestrel_controllers::RobotStatus& status()
   {
-    return *hw.get<kestrel_controllers::ScaledPositionJointInterface>()->getHandle(JOINTS[0]).getRobotStatus();
+    return *hw.get<kestrel_controllers::ScaledPositionJointInterface>()->getHandle(kJoints[0]).getRobotStatus();
   }
 
   DriverScript script;
@@ -198,7 +198,7 @@ private:
     vector6d_t values{};
     for (size_t i = 0; i < values.size(); ++i)
     {
-      values[i] = value(hw.get<hardware_interface::JointStateInterface>()->getHandle(JOINTS[i]));
+      values[i] = value(hw.get<hardware_interface::JointStateInterface>()->getHandle(kJoints[i]));
     }
     return values;
   }
@@ -242,7 +242,7 @@ TEST(FreshHardwareInterface, StartsFromTheDocumentedValues)
   EXPECT_EQ(arm.efforts(), zeros);
   EXPECT_EQ(arm.wrench(), zeros);
   EXPECT_EQ(arm.scaling(), 0.0);
-  for (const std::string& joint : JOINTS)
+  for (const std::string& joint : kJoints)
   {
     EXPECT_EQ(arm.hw.get<hardware_interface::PositionJointInterface>()->getHandle(joint).getCommand(), 0.0);
   }
@@ -334,7 +334,7 @@ TEST_F(CycleTest, ReadCopiesEveryFieldToWhatControllersAndSubscribersSee)
   sample->setData("actual_qd", vector6d_t{ -1, -2, -3, -4, -5, -6 });
   sample->setData("target_speed_fraction", 0.5);
   sample->setData("speed_scaling", 0.8);
-  sample->setData("runtime_state", PAUSING);
+  sample->setData("runtime_state", kPausing);
   sample->setData("actual_TCP_pose", vector6d_t{ 1, 2, 3, 0, 0, 0 });
   sample->setData("actual_TCP_force", vector6d_t{ 10, 20, 30, 1, 2, 3 });
   sample->setData("standard_analog_input0", 0.25);
@@ -427,7 +427,7 @@ TEST_F(CycleTest, MissingFieldIsNamedAndLeavesEveryFieldAndTheScalingAsTheyWere)
     auto sample = fullSample(c.field);
     if (c.field != std::string("runtime_state"))
     {
-      sample->setData("runtime_state", PAUSED);
+      sample->setData("runtime_state", kPaused);
     }
     sample->setData("target_speed_fraction", 0.5);
     sample->setData("actual_qd", vector6d_t{ 1, 1, 1, 1, 1, 1 });
@@ -477,15 +477,15 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     bool sample_usable = true;
   };
   const std::vector<Case> cases = {
-    { PLAYING, true, true, 1, 0 },  { PAUSING, true, true, 1, 0 },  { PLAYING, true, false, 0, 1 },
-    { PAUSING, true, false, 0, 1 }, { PLAYING, false, true, 0, 0 }, { PLAYING, false, false, 0, 0 },
-    { 0, true, true, 0, 0 },        { STOPPED, true, true, 0, 0 },  { PAUSED, true, true, 0, 0 },
-    { PAUSED, true, false, 0, 0 },  { RESUMING, true, true, 0, 0 }, { 6, true, true, 0, 0 },
+    { kPlaying, true, true, 1, 0 },  { kPausing, true, true, 1, 0 },  { kPlaying, true, false, 0, 1 },
+    { kPausing, true, false, 0, 1 }, { kPlaying, false, true, 0, 0 }, { kPlaying, false, false, 0, 0 },
+    { 0, true, true, 0, 0 },        { kStopped, true, true, 0, 0 },  { kPaused, true, true, 0, 0 },
+    { kPaused, true, false, 0, 0 },  { kResuming, true, true, 0, 0 }, { 6, true, true, 0, 0 },
     // A program start that the controllers have not seen yet: their command is stale until the restart.
-    { PLAYING, true, true, 0, 1, true }, { PLAYING, true, false, 0, 1, true },
+    { kPlaying, true, true, 0, 1, true }, { kPlaying, true, false, 0, 1, true },
     // A cycle without a usable sample: the controllers worked on stale data.
-    { PLAYING, true, true, 0, 1, false, false }, { PAUSING, true, true, 0, 1, false, false },
-    { PLAYING, false, true, 0, 0, false, false },
+    { kPlaying, true, true, 0, 1, false, false }, { kPausing, true, true, 0, 1, false, false },
+    { kPlaying, false, true, 0, 0, false, false },
   };
   for (const Case& c : cases)
   {
@@ -502,7 +502,7 @@ TEST_F(CycleTest, WriteSendsOnlyWhilePlayingOrPausingWithTheProgramRunning)
     }
     if (c.position_controller)
     {
-      arm_->hw.doSwitch({ controller("position", { POSITION }) }, {});
+      arm_->hw.doSwitch({ controller("position", { kPosition }) }, {});
     }
     arm_->read(sampleWith("runtime_state", c.runtime_state));
     if (!c.sample_usable)
@@ -528,10 +528,10 @@ TEST(PrepareSwitch, FirstSwitchPassesEvenWithoutAProgram)
 {
   LogCapture log;
   kestrel_driver::HardwareInterface hw;
-  EXPECT_TRUE(hw.prepareSwitch({ controller("position", { POSITION }) }, {}));
+  EXPECT_TRUE(hw.prepareSwitch({ controller("position", { kPosition }) }, {}));
   EXPECT_TRUE(log.at(ros::console::levels::Error).empty());
   // Only the first passes so.
-  EXPECT_FALSE(hw.prepareSwitch({ controller("position", { POSITION }) }, {}));
+  EXPECT_FALSE(hw.prepareSwitch({ controller("position", { kPosition }) }, {}));
 }
 
 TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns)
@@ -547,22 +547,22 @@ TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns
     std::vector<std::string> errors;
   };
   const std::vector<Case> cases = {
-    { "one claiming controller", false, { controller("position", { POSITION }) }, false, { refusal + "position'" } },
+    { "one claiming controller", false, { controller("position", { kPosition }) }, false, { refusal + "position'" } },
     { "each refused controller in list order",
       false,
-      { controller("b_states", { JOINT_STATE }), controller("a_scaled", { SCALED_POSITION }) },
+      { controller("b_states", { kJointState }), controller("a_scaled", { kScaledPosition }) },
       false,
       { refusal + "b_states'", refusal + "a_scaled'" } },
     { "a controller without claims next to a claiming one",
       false,
-      { controller("free", {}), controller("position", { POSITION }) },
+      { controller("free", {}), controller("position", { kPosition }) },
       false,
       { refusal + "position'" } },
     { "only controllers without claims", false, { controller("free", {}) }, true, {} },
     { "a switch that only stops controllers", false, {}, true, {} },
     { "program running",
       true,
-      { controller("states", { JOINT_STATE }), controller("position", { POSITION }) },
+      { controller("states", { kJointState }), controller("position", { kPosition }) },
       true,
       {} },
   };
@@ -572,7 +572,7 @@ TEST(PrepareSwitch, LaterSwitchesStartClaimingControllersOnlyWhileTheProgramRuns
     hw.prepareSwitch({}, {});
     hw.handleRobotProgramState(c.program_running);
     LogCapture log;
-    EXPECT_EQ(hw.prepareSwitch(c.start, { controller("stopped", { POSITION }) }), c.accepted) << c.name;
+    EXPECT_EQ(hw.prepareSwitch(c.start, { controller("stopped", { kPosition }) }), c.accepted) << c.name;
     EXPECT_EQ(log.at(ros::console::levels::Error), c.errors) << c.name;
   }
 }
@@ -586,11 +586,11 @@ TEST_F(CycleTest, PositionCommandsFollowTheStartedControllersAlone)
     bool position_controller_running;
   };
   const std::vector<Case> cases = {
-    { "plain position", { controller("p", { POSITION }) }, true },
-    { "scaled position", { controller("s", { SCALED_POSITION }) }, true },
-    { "position among other claims", { controller("s", { JOINT_STATE, POSITION }) }, true },
-    { "states and position controllers", { controller("js", { JOINT_STATE }), controller("p", { POSITION }) }, true },
-    { "joint states only, the position controller still running", { controller("js", { JOINT_STATE }) }, false },
+    { "plain position", { controller("p", { kPosition }) }, true },
+    { "scaled position", { controller("s", { kScaledPosition }) }, true },
+    { "position among other claims", { controller("s", { kJointState, kPosition }) }, true },
+    { "states and position controllers", { controller("js", { kJointState }), controller("p", { kPosition }) }, true },
+    { "joint states only, the position controller still running", { controller("js", { kJointState }) }, false },
     { "stop only", {}, false },
     { "names compare exactly", { controller("p", { "hardware_interface::positionJointInterface" }) }, false },
     { "no claims", { controller("free", {}) }, false },
@@ -599,8 +599,8 @@ TEST_F(CycleTest, PositionCommandsFollowTheStartedControllersAlone)
   {
     restart();
     arm_->takeControl();
-    arm_->hw.doSwitch({ controller("p", { POSITION }) }, {});
-    arm_->hw.doSwitch(c.start, { controller("position", { POSITION }), controller("p", { POSITION }) });
+    arm_->hw.doSwitch({ controller("p", { kPosition }) }, {});
+    arm_->hw.doSwitch(c.start, { controller("position", { kPosition }), controller("p", { kPosition }) });
     EXPECT_EQ(arm_->write(), c.position_controller_running ? "command" : "keep-alive") << c.name;
   }
 }
@@ -647,7 +647,7 @@ TEST_F(CycleTest, SampleWithAValueTheNodeCannotUseCountsAsMissing)
     {
       auto bad = fullSample();
       bad->setData(c.field, c.value);
-      bad->setData("runtime_state", PAUSED);
+      bad->setData("runtime_state", kPaused);
       arm_->read(std::move(bad), ros::Time(20.0));
       // Still playing, but no new target.
       EXPECT_EQ(arm_->write(), "keep-alive") << c.field;
@@ -730,10 +730,10 @@ TEST_F(CycleTest, CommandThatNoFrameCarriesBecomesAKeepaliveWithOneError)
 TEST_F(CycleTest, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
 {
   using Switch = std::pair<std::list<ControllerInfo>, std::list<ControllerInfo>>;  // start, stop
-  const ControllerInfo scaled = controller("scaled", { SCALED_POSITION });
-  const ControllerInfo plain = controller("plain", { POSITION });
+  const ControllerInfo scaled = controller("scaled", { kScaledPosition });
+  const ControllerInfo plain = controller("plain", { kPosition });
   const ControllerInfo scaling = controller("speed_scaling", {});
-  const ControllerInfo states = controller("states", { JOINT_STATE });
+  const ControllerInfo states = controller("states", { kJointState });
   struct Case
   {
     const char* name;
@@ -755,7 +755,7 @@ TEST_F(CycleTest, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
   {
     restart();
     arm_->takeControl();
-    arm_->hw.doSwitch({}, { controller("position", { POSITION }) });
+    arm_->hw.doSwitch({}, { controller("position", { kPosition }) });
     for (const Switch& s : c.switches)
     {
       arm_->hw.doSwitch(s.first, s.second);
@@ -767,10 +767,10 @@ TEST_F(CycleTest, PositionCommandsFollowEveryRunningControllerWhateverTheOrder)
 TEST_F(CycleTest, TheFramesCarryWhatTheRunningControllersCommand)
 {
   using Switch = std::pair<std::list<ControllerInfo>, std::list<ControllerInfo>>;  // start, stop
-  const ControllerInfo position = controller("position", { POSITION });
-  const ControllerInfo velocity = controller("velocity", { VELOCITY });
-  const ControllerInfo scaled_velocity = controller("scaled_velocity", { SCALED_VELOCITY });
-  const ControllerInfo states = controller("states", { JOINT_STATE });
+  const ControllerInfo position = controller("position", { kPosition });
+  const ControllerInfo velocity = controller("velocity", { kVelocity });
+  const ControllerInfo scaled_velocity = controller("scaled_velocity", { kScaledVelocity });
+  const ControllerInfo states = controller("states", { kJointState });
   struct Case
   {
     const char* name;
@@ -784,7 +784,7 @@ TEST_F(CycleTest, TheFramesCarryWhatTheRunningControllersCommand)
       "command" },
     { "the velocity controller stopped", { { { velocity }, { position } }, { {}, { velocity } } }, "keep-alive" },
     { "one of two velocity controllers stopped",
-      { { { velocity, controller("wrist", { VELOCITY }, "joint_6") }, { position } }, { { states }, { velocity } } },
+      { { { velocity, controller("wrist", { kVelocity }, "joint_6") }, { position } }, { { states }, { velocity } } },
       "velocities" },
   };
   for (const Case& c : cases)
@@ -818,24 +818,24 @@ TEST(CheckForConflict, PositionAndVelocityControllersNeverRunTogether)
   };
   const std::vector<Case> cases = {
     { "position and velocity on the same joint",
-      { controller("traj", { SCALED_POSITION }), controller("jog", { VELOCITY }) },
+      { controller("traj", { kScaledPosition }), controller("jog", { kVelocity }) },
       true,
       { "The controllers 'traj' (joint positions) and 'jog' (joint velocities" + both } },
     { "position and velocity on other joints",
-      { controller("jog", { SCALED_VELOCITY }, "joint_6"), controller("hold", { POSITION }, "joint_1") },
+      { controller("jog", { kScaledVelocity }, "joint_6"), controller("hold", { kPosition }, "joint_1") },
       true,
       { "The controllers 'hold' (joint positions) and 'jog' (joint velocities" + both } },
     { "one controller claiming both",
-      { controller("mixed", { POSITION, VELOCITY }) },
+      { controller("mixed", { kPosition, kVelocity }) },
       true,
       { "The controller 'mixed' commands joint positions and velocities: the robot follows either positions or "
         "velocities." } },
     { "two velocity controllers on other joints",
-      { controller("a", { VELOCITY }, "joint_1"), controller("b", { SCALED_VELOCITY }, "joint_2"),
+      { controller("a", { kVelocity }, "joint_1"), controller("b", { kScaledVelocity }, "joint_2"),
         controller("speed_scaling", {}) },
       false,
       {} },
-    { "velocity alone", { controller("jog", { VELOCITY }) }, false, {} },
+    { "velocity alone", { controller("jog", { kVelocity }) }, false, {} },
   };
   for (const Case& c : cases)
   {
@@ -851,14 +851,14 @@ TEST_F(CycleTest, ANewControllerStartsFromTheMeasuredPositionsOrFromStandstill)
   arm_->takeControl();
   arm_->read(sampleWith("actual_q", vector6d_t{ 0.1, 0.2, 0.3, 0.4, 0.5, 0.6 }));
   arm_->commandVelocities({ 1, 1, 1, 1, 1, 1 });
-  arm_->hw.doSwitch({ controller("velocity", { SCALED_VELOCITY }) }, { controller("position", { POSITION }) });
+  arm_->hw.doSwitch({ controller("velocity", { kScaledVelocity }) }, { controller("position", { kPosition }) });
   EXPECT_EQ(arm_->velocityCommands(), vector6d_t{});
   EXPECT_EQ(arm_->write(), "velocities");
   EXPECT_EQ(arm_->script.last_velocity_command, vector6d_t{});
 
   arm_->read(sampleWith("actual_q", vector6d_t{ 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 }));
   arm_->command({ 5, 5, 5, 5, 5, 5 });
-  arm_->hw.doSwitch({ controller("position", { POSITION }) }, { controller("velocity", { SCALED_VELOCITY }) });
+  arm_->hw.doSwitch({ controller("position", { kPosition }) }, { controller("velocity", { kScaledVelocity }) });
   EXPECT_EQ(arm_->write(), "command");
   EXPECT_EQ(arm_->script.last_joint_command, (vector6d_t{ 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 }));
 }
@@ -890,7 +890,7 @@ TEST_F(CycleTest, VelocityFaultsSendAKeepaliveOrNothing)
       { "A sample from the robot holds nan in 'actual_qd': such samples are not used, no new joint targets go out and "
         "the scaled controllers stand still until they are usable again" } },
     { "the program stopped", [](Arm& a) { a.hw.handleRobotProgramState(false); }, "nothing", {} },
-    { "the robot paused", [](Arm& a) { a.read(sampleWith("runtime_state", PAUSED)); }, "nothing", {} },
+    { "the robot paused", [](Arm& a) { a.read(sampleWith("runtime_state", kPaused)); }, "nothing", {} },
     { "a program start that the controllers have not seen",
       [](Arm& a) {
         a.hw.handleRobotProgramState(false);
@@ -902,7 +902,7 @@ TEST_F(CycleTest, VelocityFaultsSendAKeepaliveOrNothing)
   {
     restart();
     arm_->takeControl();
-    arm_->hw.doSwitch({ controller("velocity", { VELOCITY }) }, { controller("position", { POSITION }) });
+    arm_->hw.doSwitch({ controller("velocity", { kVelocity }) }, { controller("position", { kPosition }) });
     arm_->commandVelocities({ 0.5, 0, 0, 0, 0, 0 });
     ASSERT_EQ(arm_->write(), "velocities") << c.name;
     arm_->read(fullSample());
@@ -920,7 +920,7 @@ TEST_F(CycleTest, VelocityFaultsSendAKeepaliveOrNothing)
 TEST_F(CycleTest, AfterAStopAndARestartTheVelocityCommandIsZero)
 {
   arm_->takeControl();
-  arm_->hw.doSwitch({ controller("velocity", { VELOCITY }) }, { controller("position", { POSITION }) });
+  arm_->hw.doSwitch({ controller("velocity", { kVelocity }) }, { controller("position", { kPosition }) });
   arm_->commandVelocities({ 0.5, 0, 0, 0, 0, 0.3 });
   ASSERT_EQ(arm_->write(), "velocities");
   arm_->hw.handleRobotProgramState(false);

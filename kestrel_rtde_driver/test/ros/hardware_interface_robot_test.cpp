@@ -25,9 +25,9 @@ using kestrel_robot_sim::launcher::SimulatedRobot;
 
 namespace
 {
-const std::vector<std::string> JOINTS = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
-const std::string NS = "/robot_test";
-const std::string PRIVATE_NS = NS + "/kestrel_hardware_interface";
+const std::vector<std::string> kJoints = { "joint_1", "joint_2", "joint_3", "joint_4", "joint_5", "joint_6" };
+const std::string kNs = "/robot_test";
+const std::string kPrivateNs = kNs + "/kestrel_hardware_interface";
 
 class RobotTest : public ::testing::Test
 {
@@ -36,17 +36,17 @@ protected:
   {
     robot_ = new SimulatedRobot("127.0.7.2");
     const std::string resources = ros::package::getPath("kestrel_rtde_driver") + "/resources/";
-    ros::NodeHandle root_nh(NS);
-    ros::NodeHandle robot_hw_nh(PRIVATE_NS);
+    ros::NodeHandle root_nh(kNs);
+    ros::NodeHandle robot_hw_nh(kPrivateNs);
     robot_hw_nh.setParam("robot_ip", robot_->address());
     robot_hw_nh.setParam("script_file", resources + "ros_control.script");
     robot_hw_nh.setParam("output_recipe_file", resources + "rtde_output_recipe.txt");
     robot_hw_nh.setParam("input_recipe_file", resources + "rtde_input_recipe.txt");
     robot_hw_nh.setParam("use_tool_communication", false);
-    root_nh.setParam("hardware_interface/joints", JOINTS);
+    root_nh.setParam("hardware_interface/joints", kJoints);
     hw_ = new kestrel_driver::HardwareInterface;
     initialized_ = hw_->init(root_nh, robot_hw_nh);
-    io_ = new Inbox<ur_msgs::IOStates>(PRIVATE_NS + "/io_states");
+    io_ = new Inbox<ur_msgs::IOStates>(kPrivateNs + "/io_states");
   }
 
   static void TearDownTestSuite()
@@ -82,7 +82,7 @@ protected:
   {
     Service service;
     service.request = request;
-    EXPECT_TRUE(ros::service::call(PRIVATE_NS + "/" + name, service)) << name;
+    EXPECT_TRUE(ros::service::call(kPrivateNs + "/" + name, service)) << name;
     return service;
   }
 
@@ -166,23 +166,23 @@ TEST_F(RobotTest, InitRegistersEveryInterfaceAndOpensEveryEndpoint)
          "hardware_interface::VelocityJointInterface", "kestrel_controllers::ScaledPositionJointInterface",
          "kestrel_controllers::ScaledVelocityJointInterface" })
   {
-    EXPECT_EQ(hw_->getInterfaceResources(joint_interface), JOINTS) << joint_interface;
+    EXPECT_EQ(hw_->getInterfaceResources(joint_interface), kJoints) << joint_interface;
   }
   EXPECT_EQ(hw_->getInterfaceResources("kestrel_controllers::SpeedScalingInterface"),
             std::vector<std::string>{ "speed_scaling_factor" });
   EXPECT_EQ(hw_->getInterfaceResources("hardware_interface::ForceTorqueSensorInterface"),
             std::vector<std::string>{ "wrench" });
 
-  for (const std::string& topic : { std::string("/tf"), PRIVATE_NS + "/io_states", PRIVATE_NS + "/tool_data",
-                                    PRIVATE_NS + "/robot_program_running" })
+  for (const std::string& topic : { std::string("/tf"), kPrivateNs + "/io_states", kPrivateNs + "/tool_data",
+                                    kPrivateNs + "/robot_program_running" })
   {
     EXPECT_TRUE(isAdvertised(topic)) << topic;
   }
   for (const char* service : { "set_speed_slider", "set_io", "hand_back_control" })
   {
-    EXPECT_TRUE(ros::service::exists(PRIVATE_NS + "/" + service, false)) << service;
+    EXPECT_TRUE(ros::service::exists(kPrivateNs + "/" + service, false)) << service;
   }
-  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(PRIVATE_NS + "/script_command", 1);
+  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(kPrivateNs + "/script_command", 1);
   EXPECT_TRUE(cycleUntil([&] { return script.getNumSubscribers() > 0; }, 2500));
 }
 
@@ -197,7 +197,7 @@ TEST_F(RobotTest, HandlesReachTheSameStorage)
   EXPECT_EQ(pj_interface.getHandle("joint_4").getCommand(), -0.5);
 
   ASSERT_TRUE(cycleUntil([] { return scaling() > 0.0; }));
-  for (const std::string& joint : JOINTS)
+  for (const std::string& joint : kJoints)
   {
     EXPECT_EQ(spj_interface.getHandle(joint).getScalingFactor(), scaling()) << joint;
   }
@@ -241,7 +241,7 @@ TEST_F(RobotTest, SamplesReachTheHandlesAndTheIoTopic)
   ASSERT_EQ(joints.size(), 6u);
   for (size_t i = 0; i < 6; ++i)
   {
-    EXPECT_NEAR(hw_->get<hardware_interface::JointStateInterface>()->getHandle(JOINTS[i]).getPosition(), joints[i],
+    EXPECT_NEAR(hw_->get<hardware_interface::JointStateInterface>()->getHandle(kJoints[i]).getPosition(), joints[i],
                 1e-6)
         << i;
   }
@@ -310,7 +310,7 @@ TEST_F(RobotTest, SpeedSliderReachesTheRobotOnlyWithinItsBounds)
 
 TEST_F(RobotTest, SetIoReachesTheOutputOfEachBank)
 {
-  const int8_t DIGITAL = ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT;
+  const int8_t kDigital = ur_msgs::SetIORequest::FUN_SET_DIGITAL_OUT;
   struct Case
   {
     int8_t fun;
@@ -320,10 +320,10 @@ TEST_F(RobotTest, SetIoReachesTheOutputOfEachBank)
     int output_bit;  // the bit of actual_digital_output_bits that must follow, -1 for none
   };
   const std::vector<Case> cases = {
-    { DIGITAL, 3, 1.0f, true, 3 },      { DIGITAL, 3, 0.0f, true, 3 },   { DIGITAL, 0, 0.5f, true, 0 },
-    { DIGITAL, 8, 1.0f, true, 8 },      { DIGITAL, 15, 1.0f, true, 15 }, { DIGITAL, 16, 1.0f, true, 16 },
-    { DIGITAL, 17, -0.0f, true, 17 },   { DIGITAL, 17, std::nanf(""), true, 17 },
-    { DIGITAL, 18, 1.0f, false, -1 },   { DIGITAL, -1, 1.0f, false, -1 },
+    { kDigital, 3, 1.0f, true, 3 },      { kDigital, 3, 0.0f, true, 3 },   { kDigital, 0, 0.5f, true, 0 },
+    { kDigital, 8, 1.0f, true, 8 },      { kDigital, 15, 1.0f, true, 15 }, { kDigital, 16, 1.0f, true, 16 },
+    { kDigital, 17, -0.0f, true, 17 },   { kDigital, 17, std::nanf(""), true, 17 },
+    { kDigital, 18, 1.0f, false, -1 },   { kDigital, -1, 1.0f, false, -1 },
     { ur_msgs::SetIORequest::FUN_SET_FLAG, 1, 1.0f, false, -1 },
     { ur_msgs::SetIORequest::FUN_SET_TOOL_VOLTAGE, 0, 24.0f, false, -1 },
     { 0, 1, 1.0f, false, -1 },
@@ -366,7 +366,7 @@ TEST_F(RobotTest, SetIoReachesTheOutputOfEachBank)
 
 TEST_F(RobotTest, ScriptTextReachesTheRobotEndingInOneNewline)
 {
-  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(PRIVATE_NS + "/script_command", 10);
+  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(kPrivateNs + "/script_command", 10);
   ASSERT_TRUE(cycleUntil([&] { return script.getNumSubscribers() > 0; }, 2500));
   struct Case
   {
@@ -399,7 +399,7 @@ TEST_F(RobotTest, ScriptTextReachesTheRobotEndingInOneNewline)
 TEST_F(RobotTest, BurstOfScriptsReachesTheRobotWholeAndInOrder)
 {
   const int burst = 150;
-  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(PRIVATE_NS + "/script_command", burst);
+  ros::Publisher script = ros::NodeHandle().advertise<std_msgs::String>(kPrivateNs + "/script_command", burst);
   ASSERT_TRUE(cycleUntil([&] { return script.getNumSubscribers() > 0; }, 2500));
   const auto text = [](int i) { return "textmsg(\"burst " + std::to_string(i) + "\")"; };
   for (int i = 0; i < burst; ++i)

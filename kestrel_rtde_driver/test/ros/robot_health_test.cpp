@@ -18,13 +18,13 @@ using kestrel_driver::HealthWindow;
 
 namespace
 {
-constexpr int64_t SECOND = 1000000000;
+constexpr int64_t kSecond = 1000000000;
 
 /// A robot that runs the control program, playing at rest, sampled just now.
 HealthSnapshot running()
 {
   HealthSnapshot health;
-  health.taken_ns = 10 * SECOND;
+  health.taken_ns = 10 * kSecond;
   health.last_sample_ns = health.taken_ns - 2000000;
   health.robot_mode = 7;
   health.safety_mode = 1;
@@ -43,10 +43,10 @@ HealthWindow secondBefore(const HealthSnapshot& now)
   window.robot_ip = "192.168.56.101";
   window.now = now;
   window.before = now;
-  window.before.taken_ns -= SECOND;
+  window.before.taken_ns -= kSecond;
   window.now.cycles = window.before.cycles + 500;
   window.now.usable_samples = window.before.usable_samples + 500;
-  window.now.period_sum_ns = window.before.period_sum_ns + SECOND;
+  window.now.period_sum_ns = window.before.period_sum_ns + kSecond;
   window.longest_period_ns = 2100000;
   return window;
 }
@@ -102,35 +102,35 @@ TEST(RobotHealth, RobotStatusFollowsModesAndProgram)
     int8_t mode, e_stopped, drives_powered, motion_possible, in_motion, in_error;
     int32_t error_code;
   };
-  const int8_t T = TriState::TRUE, F = TriState::FALSE, U = TriState::UNKNOWN;
+  const int8_t kT = TriState::TRUE, kF = TriState::FALSE, kU = TriState::UNKNOWN;
   const std::vector<Case> cases = {
-    { "running", [](HealthSnapshot&) {}, 2, F, T, T, F, F, 0 },
-    { "moving", [](HealthSnapshot& h) { h.in_motion = true; }, 2, F, T, T, T, F, 0 },
-    { "paused", [](HealthSnapshot& h) { h.runtime_state = 4; }, 2, F, T, F, F, F, 0 },
-    { "program stopped", [](HealthSnapshot& h) { h.stop_cause = RobotStopCause::PROGRAM_STOPPED; }, 1, F, T, F, F, F,
+    { "running", [](HealthSnapshot&) {}, 2, kF, kT, kT, kF, kF, 0 },
+    { "moving", [](HealthSnapshot& h) { h.in_motion = true; }, 2, kF, kT, kT, kT, kF, 0 },
+    { "paused", [](HealthSnapshot& h) { h.runtime_state = 4; }, 2, kF, kT, kF, kF, kF, 0 },
+    { "program stopped", [](HealthSnapshot& h) { h.stop_cause = RobotStopCause::PROGRAM_STOPPED; }, 1, kF, kT, kF, kF, kF,
       0 },
     { "protective stop",
       [](HealthSnapshot& h) {
         h.safety_mode = 3;
         h.stop_cause = RobotStopCause::PROGRAM_STOPPED;
       },
-      1, F, T, F, F, T, 3 },
+      1, kF, kT, kF, kF, kT, 3 },
     { "brakes engaged",
       [](HealthSnapshot& h) {
         h.robot_mode = 5;
         h.stop_cause = RobotStopCause::PROGRAM_NOT_RUNNING;
       },
-      1, F, T, F, F, F, 0 },
+      1, kF, kT, kF, kF, kF, 0 },
     { "powered off",
       [](HealthSnapshot& h) {
         h.robot_mode = 3;
         h.stop_cause = RobotStopCause::PROGRAM_NOT_RUNNING;
       },
-      1, F, F, F, F, F, 0 },
-    { "a safety mode the protocol does not name", [](HealthSnapshot& h) { h.safety_mode = 9; }, 2, U, T, F, F, T, 9 },
-    { "an old sample", [](HealthSnapshot& h) { h.last_sample_ns -= SECOND; }, -1, U, U, F, U, U, 0 },
-    { "no sample yet", [](HealthSnapshot& h) { h.last_sample_ns = 0; }, -1, U, U, F, U, U, 0 },
-    { "robot unreachable", [](HealthSnapshot& h) { h.robot_unreachable = true; }, -1, U, U, F, U, U, 0 },
+      1, kF, kF, kF, kF, kF, 0 },
+    { "a safety mode the protocol does not name", [](HealthSnapshot& h) { h.safety_mode = 9; }, 2, kU, kT, kF, kF, kT, 9 },
+    { "an old sample", [](HealthSnapshot& h) { h.last_sample_ns -= kSecond; }, -1, kU, kU, kF, kU, kU, 0 },
+    { "no sample yet", [](HealthSnapshot& h) { h.last_sample_ns = 0; }, -1, kU, kU, kF, kU, kU, 0 },
+    { "robot unreachable", [](HealthSnapshot& h) { h.robot_unreachable = true; }, -1, kU, kU, kF, kU, kU, 0 },
   };
   for (const Case& c : cases)
   {

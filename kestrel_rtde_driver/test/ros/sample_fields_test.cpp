@@ -31,7 +31,7 @@ TEST(SampleFields, AreFoundByNameOncePerLayout)
   EXPECT_EQ(fields.index(sample_field::RUNTIME_STATE_FIELD), 0u);
   EXPECT_EQ(fields.index(sample_field::SPEED_SCALING), 1u);
   EXPECT_EQ(fields.index(sample_field::ACTUAL_Q), 2u);
-  EXPECT_EQ(fields.index(sample_field::ACTUAL_QD), DataPackage::ABSENT);
+  EXPECT_EQ(fields.index(sample_field::ACTUAL_QD), DataPackage::kAbsent);
 
   // A copy has the same layout: the indices hold.
   const DataPackage copy = package;
@@ -43,7 +43,7 @@ TEST(SampleFields, AreFoundByNameOncePerLayout)
   fields.find(other);
   EXPECT_EQ(fields.index(sample_field::ACTUAL_QD), 0u);
   EXPECT_EQ(fields.index(sample_field::ACTUAL_Q), 1u);
-  EXPECT_EQ(fields.index(sample_field::RUNTIME_STATE_FIELD), DataPackage::ABSENT);
+  EXPECT_EQ(fields.index(sample_field::RUNTIME_STATE_FIELD), DataPackage::kAbsent);
 }
 
 TEST(SampleFields, AMissingFieldIsNamed)

@@ -19,7 +19,7 @@
 namespace kestrel_driver
 {
 /// The watchdog that every command frame carries, in ms.
-constexpr int32_t COMMAND_WATCHDOG_MS = 100;
+constexpr int32_t kCommandWatchdogMs = 100;
 
 /// The channel that the control program takes its targets from. Accepts one connection at a time, from the
 /// robot's address only; its presence is the program state, reported from the channel's own thread.

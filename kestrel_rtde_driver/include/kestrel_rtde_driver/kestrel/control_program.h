@@ -9,7 +9,7 @@
 namespace kestrel_driver
 {
 /// The watchdog for the first command frame, in ms: the node may take seconds from connecting to its first cycle.
-constexpr uint32_t FIRST_FRAME_WATCHDOG_MS = 10000;
+constexpr uint32_t kFirstFrameWatchdogMs = 10000;
 
 /// What the markers of the control program template stand for.
 struct ControlProgramSettings

@@ -8,26 +8,26 @@
 namespace kestrel_driver
 {
 /// A command frame carries each joint target as a whole number of micro-radians (per second, for velocities).
-constexpr double MICRO_RADIANS_PER_RADIAN = 1e6;
+constexpr double kMicroRadiansPerRadian = 1e6;
 
 /// The largest joint target magnitude, in radians, that a command frame can carry (int32 micro-radians).
-constexpr double JOINT_COMMAND_LIMIT = std::numeric_limits<int32_t>::max() / MICRO_RADIANS_PER_RADIAN;
+constexpr double kJointCommandLimit = std::numeric_limits<int32_t>::max() / kMicroRadiansPerRadian;
 
 /// True when a command frame can carry the target: finite and within the int32 range once in micro-radians.
 /// Real-time safe.
 inline bool fitsCommandFrame(const double radians)
 {
   // Written so that a NaN fails the test.
-  return std::fabs(std::round(radians * MICRO_RADIANS_PER_RADIAN)) <= std::numeric_limits<int32_t>::max();
+  return std::fabs(std::round(radians * kMicroRadiansPerRadian)) <= std::numeric_limits<int32_t>::max();
 }
 /// The speed limit of every joint of the arm, in rad/s: faster velocity commands are never sent.
-constexpr double JOINT_SPEED_LIMIT = 2.0;
+constexpr double kJointSpeedLimit = 2.0;
 
 /// True when a velocity may be sent: a finite number within the joint speed limit. Real-time safe.
 inline bool withinJointSpeedLimit(const double radians_per_second)
 {
   // Written so that a NaN fails the test.
-  return std::fabs(radians_per_second) <= JOINT_SPEED_LIMIT;
+  return std::fabs(radians_per_second) <= kJointSpeedLimit;
 }
 }  // namespace kestrel_driver
 

@@ -51,11 +51,11 @@ struct HealthSnapshot
   /// The last usable sample is recent enough to tell the robot's state (50 periods at 500 Hz). Real-time safe.
   bool sampleCurrent() const
   {
-    return last_sample_ns != 0 && taken_ns - last_sample_ns < CURRENT_SAMPLE_AGE_NS && !robot_unreachable;
+    return last_sample_ns != 0 && taken_ns - last_sample_ns < kCurrentSampleAgeNs && !robot_unreachable;
   }
 
   /// The age up to which a sample is current, ns.
-  static constexpr int64_t CURRENT_SAMPLE_AGE_NS = 100000000;
+  static constexpr int64_t kCurrentSampleAgeNs = 100000000;
 };
 }  // namespace kestrel_driver
 

@@ -63,7 +63,7 @@ public:
   /// Finds every field in package, unless its layout is the one they were last found in. Real-time safe: the
   /// indices' storage is reserved.
   void find(const rtde_interface::DataPackage& package);
-  /// Where field is in the package last found; DataPackage::ABSENT when it lacks it. Real-time safe.
+  /// Where field is in the package last found; DataPackage::kAbsent when it lacks it. Real-time safe.
   rtde_interface::DataPackage::Index index(size_t field) const
   {
     return indices_[field];

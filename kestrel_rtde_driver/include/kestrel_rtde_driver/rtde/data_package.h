@@ -30,7 +30,7 @@ public:
   /// Where a field is in the package.
   using Index = size_t;
   /// The index of a field that the package does not hold.
-  static constexpr Index ABSENT = SIZE_MAX;
+  static constexpr Index kAbsent = SIZE_MAX;
 
   /// A package without fields; setData adds them. Real-time safe.
   DataPackage() = default;
@@ -43,11 +43,11 @@ public:
     }
   }
 
-  /// The index of the field name, or ABSENT. Real-time safe, but a look-up by name: find indices once.
+  /// The index of the field name, or kAbsent. Real-time safe, but a look-up by name: find indices once.
   Index indexOf(const std::string& name) const
   {
     const auto it = indices_.find(name);
-    return it == indices_.end() ? ABSENT : it->second;
+    return it == indices_.end() ? kAbsent : it->second;
   }
 
   /// False, with val untouched, when the field is absent; boost::bad_get when it holds another type than T.
@@ -100,7 +100,7 @@ public:
   void setData(const std::string& name, const T& val)
   {
     const Index index = indexOf(name);
-    if (index == ABSENT)
+    if (index == kAbsent)
     {
       add(name, val);
     }

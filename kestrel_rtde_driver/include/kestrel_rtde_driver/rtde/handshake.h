@@ -16,9 +16,9 @@ namespace kestrel_driver
 namespace rtde_interface
 {
 /// The RTDE protocol version that the library speaks.
-constexpr uint16_t PROTOCOL_VERSION = 2;
+constexpr uint16_t kProtocolVersion = 2;
 /// The output rate asked for, in Hz: the robot's native rate.
-constexpr uint32_t OUTPUT_FREQUENCY = 500;
+constexpr uint32_t kOutputFrequency = 500;
 
 /// The controller software version that the robot reports.
 struct ControllerVersion
@@ -30,9 +30,9 @@ struct ControllerVersion
 };
 
 /// Values of the robot's calibration reply before its checksum: d, a, alpha, theta offset of each joint.
-constexpr size_t CALIBRATION_VALUES = 24;
+constexpr size_t kCalibrationValues = 24;
 /// The longest calibration checksum taken from the robot.
-constexpr size_t MAX_CALIBRATION_CHECKSUM = 64;
+constexpr size_t kMaxCalibrationChecksum = 64;
 
 /// The field names that the driver asks for, and the output fields that its user relies on.
 struct Recipes

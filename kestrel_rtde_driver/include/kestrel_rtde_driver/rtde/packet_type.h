@@ -22,9 +22,9 @@ enum class PacketType : uint8_t
 };
 
 /// Bytes of the packet header: uint16 size, uint8 type.
-constexpr size_t PACKET_HEADER_SIZE = 3;
+constexpr size_t kPacketHeaderSize = 3;
 /// The largest packet that the uint16 size can describe.
-constexpr size_t MAX_PACKET_SIZE = 65535;
+constexpr size_t kMaxPacketSize = 65535;
 }  // namespace rtde_interface
 }  // namespace kestrel_driver
 

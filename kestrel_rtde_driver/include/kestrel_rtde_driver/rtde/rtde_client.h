@@ -25,7 +25,7 @@ namespace rtde_interface
 {
 /// Without a valid sample for this long while samples are asked for, the connection counts as lost, whatever
 /// bytes still arrive.
-constexpr std::chrono::seconds SAMPLE_SILENCE_LIMIT{ 1 };
+constexpr std::chrono::seconds kSampleSilenceLimit{ 1 };
 
 /// What the client's thread reports about the connection, on that thread.
 struct ConnectionEvents
@@ -39,15 +39,15 @@ struct ConnectionEvents
 /// The RTDE connection for the client's lifetime. The thread that asks for samples reads the stream itself
 /// (no hand-over between threads on the way of a sample); a thread of the client reconnects after a loss and
 /// writes the log lines that the reading thread queued.
-class RtdeClient
+class RTDEClient
 {
 public:
-  /// Connects and sets up, throwing as RtdeSession does; then attaches writer to the session. Not real-time safe.
-  RtdeClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer);
+  /// Connects and sets up, throwing as RTDESession does; then attaches writer to the session. Not real-time safe.
+  RTDEClient(const comm::SocketAddress& robot, Recipes recipes, RTDEWriter::Impl& writer);
   /// Detaches the writer, stops the client's thread and closes the connection. Not real-time safe.
-  ~RtdeClient();
-  RtdeClient(const RtdeClient&) = delete;
-  RtdeClient& operator=(const RtdeClient&) = delete;
+  ~RTDEClient();
+  RTDEClient(const RTDEClient&) = delete;
+  RTDEClient& operator=(const RTDEClient&) = delete;
 
   /// The newest sample that arrives within timeout, or null. It is always the same package, of the output
   /// recipe's fields in their order, filled anew by each call. From one thread at a time. Throws the
@@ -90,7 +90,7 @@ private:
   const Recipes recipes_;
   RTDEWriter::Impl& writer_;
   DeferredLog log_;
-  std::unique_ptr<RtdeSession> session_;
+  std::unique_ptr<RTDESession> session_;
   ControllerVersion controller_version_;
   /// Guards calibration_checksum_, which the client's thread replaces on a reconnection.
   mutable std::mutex calibration_mutex_;

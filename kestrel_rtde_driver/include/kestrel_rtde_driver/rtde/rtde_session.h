@@ -23,7 +23,7 @@ namespace rtde_interface
 {
 /// One RTDE connection from its handshake on: the output stream and the input package of this set-up.
 /// read() and takeSample() belong to one thread; sendInputs() may run on another at the same time.
-class RtdeSession
+class RTDESession
 {
 public:
   /// What one read() found.
@@ -35,7 +35,7 @@ public:
   };
 
   /// Connects and runs the handshake; throws as runHandshake and TcpSocket::connect do. Not real-time safe.
-  RtdeSession(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log);
+  RTDESession(const comm::SocketAddress& robot, const Recipes& recipes, DeferredLog& log);
 
   /// Reads what has arrived without waiting; drops malformed packets with a logged reason. Real-time safe: its log
   /// lines are deferred.

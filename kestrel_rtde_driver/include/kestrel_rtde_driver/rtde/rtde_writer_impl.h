@@ -35,7 +35,7 @@ public:
   Impl();
 
   /// From now on packages go to session. Not real-time safe: takes the callers' mutex.
-  void attach(RtdeSession& session);
+  void attach(RTDESession& session);
   /// No more packages; fails the queued ones and returns once a package in flight has gone. Not real-time safe.
   void detach();
 
@@ -49,13 +49,13 @@ public:
 
 private:
   /// The most fields that one package sets.
-  static constexpr size_t MAX_ASSIGNMENTS = 3;
+  static constexpr size_t kMaxAssignments = 3;
 
   /// A caller's package while it waits in the queue; lives on the caller's stack. Requests are queued only while
   /// a session is attached, and detach() fails them all, so a queued request always has a session to go to.
   struct Request
   {
-    InputAssignment assignments[MAX_ASSIGNMENTS];
+    InputAssignment assignments[kMaxAssignments];
     size_t count;
     bool done;
     bool sent;
@@ -69,7 +69,7 @@ private:
 
   std::mutex mutex_;
   std::condition_variable done_;
-  RtdeSession* session_ = nullptr;
+  RTDESession* session_ = nullptr;
   Request* head_ = nullptr;
   Request* tail_ = nullptr;
   std::atomic<bool> queued_;
