@@ -5,6 +5,7 @@
 
 #include <ros/time.h>
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -25,55 +26,54 @@ public:
   bool ask(const ros::Time& time, const ros::WallDuration& timeout, TrajectoryPoint& out)
   {
     std::lock_guard<std::mutex> one_at_a_time(asking_);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      time_ = time;
-      asked_ = true;
-      answered_ = false;
-    }
+    time_ = time;
+    state_.store(ASKED, std::memory_order_release);
     const ros::WallTime until = ros::WallTime::now() + timeout;
-    for (;;)
+    while (state_.load(std::memory_order_acquire) != ANSWERED)
     {
+      int asked = ASKED;
+      // Withdrawn before the loop took it: no answer. Once the loop has taken it, its answer is due in this cycle.
+      if (ros::WallTime::now() >= until && state_.compare_exchange_strong(asked, IDLE, std::memory_order_acq_rel))
       {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (answered_ || ros::WallTime::now() >= until)
-        {
-          asked_ = false;
-          if (answered_)
-          {
-            out = answer_;
-          }
-          return answered_;
-        }
+        return false;
       }
       ros::WallDuration(0.0005).sleep();
     }
+    out = answer_;
+    state_.store(IDLE, std::memory_order_relaxed);
+    return true;
   }
 
-  /// Loop: when a question waits and the lock is free, answers it with `sample(time, answer)`, which fills the
-  /// preallocated answer. Real-time safe if `sample` is.
+  /// Loop: when a question waits, answers it with `sample(time, answer)`, which fills the preallocated answer; one
+  /// atomic load when none waits, and never a lock. Real-time safe if `sample` is.
   template <class Sample>
   void answer(Sample sample)
   {
-    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
-    if (lock && asked_ && !answered_)
+    int asked = ASKED;
+    if (state_.load(std::memory_order_acquire) == ASKED &&
+        state_.compare_exchange_strong(asked, ANSWERING, std::memory_order_acq_rel))
     {
       sample(time_, answer_);
-      answered_ = true;
+      state_.store(ANSWERED, std::memory_order_release);
     }
   }
 
 private:
+  /// Where a question stands: the asker moves it IDLE -> ASKED and back, the loop ASKED -> ANSWERING -> ANSWERED.
+  enum : int
+  {
+    IDLE,
+    ASKED,
+    ANSWERING,
+    ANSWERED
+  };
+
   /// Lets one asker in at a time.
   std::mutex asking_;
-  /// Guards the fields below; the loop only tries it.
-  std::mutex mutex_;
+  /// Where the question stands; it hands `time_` to the loop and `answer_` back.
+  std::atomic<int> state_{ IDLE };
   /// The time asked for.
   ros::Time time_;
-  /// Whether a question waits.
-  bool asked_ = false;
-  /// Whether the loop has answered it.
-  bool answered_ = false;
   /// The loop's answer.
   TrajectoryPoint answer_;
 };
