@@ -201,7 +201,7 @@ class RobotHealthTest(RosTestCase):
                          ('No control program connected: the robot program lost its command connection', 'no'))
         _, message, values = self.diagnostic_after(dropped, 'Robot', lambda level, *_: level == WARN,
                                                    'the robot status to warn')
-        self.assertEqual(message, 'A position controller runs, but the robot program lost its command connection')
+        self.assertEqual(message, 'A controller commands the joints, but the robot program lost its command connection')
         self.assertEqual(values['Why not'], 'the robot program lost its command connection')
 
         played = time.monotonic()

@@ -360,7 +360,7 @@ void HardwareInterface::updateRobotStatus(const bool sample_arrived)
 
 void HardwareInterface::write(const ros::Time& /*time*/, const ros::Duration& period)
 {
-  health_.cycleEnded(period.toSec(), command_mode_ == CommandMode::POSITION);
+  health_.cycleEnded(period.toSec(), command_mode_ != CommandMode::NONE);
   sendCommand();
 }
 

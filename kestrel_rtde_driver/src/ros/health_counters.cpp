@@ -87,7 +87,7 @@ void HealthCounters::faultEnded(const LoopFault fault)
   }
 }
 
-void HealthCounters::cycleEnded(const double period, const bool position_control)
+void HealthCounters::cycleEnded(const double period, const bool joint_control)
 {
   const int64_t period_ns = static_cast<int64_t>(period * 1e9);
   increment(cycles_);
@@ -101,7 +101,7 @@ void HealthCounters::cycleEnded(const double period, const bool position_control
   {
     increment(late_cycles_);
   }
-  position_control_.store(position_control, kRelaxed);
+  joint_control_.store(joint_control, kRelaxed);
 }
 
 void HealthCounters::read(HealthSnapshot& snapshot) const
@@ -118,7 +118,7 @@ void HealthCounters::read(HealthSnapshot& snapshot) const
   snapshot.safety_mode = safety_mode_.load(kRelaxed);
   snapshot.runtime_state = runtime_state_.load(kRelaxed);
   snapshot.in_motion = in_motion_.load(kRelaxed);
-  snapshot.position_control = position_control_.load(kRelaxed);
+  snapshot.joint_control = joint_control_.load(kRelaxed);
   snapshot.last_fault = last_fault_.load(kRelaxed);
   snapshot.last_fault_start_ns = last_fault_start_ns_.load(kRelaxed);
   snapshot.last_fault_end_ns = last_fault_end_ns_.load(kRelaxed);

@@ -13,7 +13,7 @@ const char* describe(const LoopFault fault)
     case LoopFault::UNUSABLE_SAMPLES:
       return "unusable samples";
     case LoopFault::UNSENDABLE_COMMANDS:
-      return "joint commands that no frame carries";
+      return "joint commands that could not be sent";
   }
   return "none";
 }

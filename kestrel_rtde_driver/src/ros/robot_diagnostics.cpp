@@ -166,10 +166,10 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
     status.summary(DiagnosticStatus::WARN, "The arm cannot move: robot mode " + robotModeName(now.robot_mode) +
                                                " (power it on and release the brakes)");
   }
-  else if (!program_running && now.position_control)
+  else if (!program_running && now.joint_control)
   {
     status.summary(DiagnosticStatus::WARN,
-                   std::string("A position controller runs, but ") + kestrel_controllers::describe(now.stop_cause));
+                   std::string("A controller commands the joints, but ") + kestrel_controllers::describe(now.stop_cause));
   }
   else if (calibration.match == CalibrationMatch::DIFFERS)
   {
@@ -191,7 +191,7 @@ void diagnoseRobot(const HealthWindow& window, DiagnosticStatusWrapper& status)
   status.add("Runtime state", runtimeStateName(now.runtime_state));
   status.add("Control program running", yesNo(program_running));
   status.add("Why not", program_running ? "" : kestrel_controllers::describe(now.stop_cause));
-  status.add("Position controller running", yesNo(now.position_control));
+  status.add("Joint controller running", yesNo(now.joint_control));
   status.add("In motion", yesNo(now.in_motion && now.sampleCurrent()));
   switch (calibration.match)
   {
@@ -243,7 +243,7 @@ void diagnoseControlLoop(const HealthWindow& window, DiagnosticStatusWrapper& st
   status.addf("Longest period in the last second (ms)", "%.3f", window.longest_period_ns * 1e-6);
   status.add("Cycles more than one period late in the last second", late);
   status.add("Cycles more than one period late since start", now.late_cycles);
-  status.add("Joint commands that no frame carries since start", now.unsendable_commands);
+  status.add("Joint commands that could not be sent since start", now.unsendable_commands);
   if (!scheduling.reported)
   {
     status.add("Real-time priority", "not reported by the program that runs the loop");
@@ -271,7 +271,7 @@ void diagnoseCommandChannel(const HealthWindow& window, DiagnosticStatusWrapper&
   }
   else
   {
-    status.summary(window.now.position_control ? DiagnosticStatus::WARN : DiagnosticStatus::OK,
+    status.summary(window.now.joint_control ? DiagnosticStatus::WARN : DiagnosticStatus::OK,
                    std::string("No control program connected: ") +
                        kestrel_controllers::describe(window.now.stop_cause));
   }

@@ -29,7 +29,7 @@ HealthSnapshot running()
   health.robot_mode = 7;
   health.safety_mode = 1;
   health.runtime_state = 2;
-  health.position_control = true;
+  health.joint_control = true;
   health.stop_cause = RobotStopCause::NONE;
   health.driver.program_connected = true;
   return health;
@@ -76,7 +76,7 @@ TEST(RobotHealth, CountersTellLateCyclesAndTheLongestPeriodPerSpan)
   counters.read(snapshot);
   EXPECT_EQ(snapshot.cycles, 5u);
   EXPECT_EQ(snapshot.late_cycles, 2u) << "more than one period late: longer than two periods";
-  EXPECT_TRUE(snapshot.position_control);
+  EXPECT_TRUE(snapshot.joint_control);
   EXPECT_EQ(counters.takeLongestPeriod(), 10000000);
   counters.cycleEnded(0.003, false);
   EXPECT_EQ(counters.takeLongestPeriod(), 3000000) << "a new span after each take";
@@ -191,11 +191,11 @@ TEST(RobotHealth, DiagnosticsLevelsSayWhereToLook)
       DiagnosticStatus::WARN, "The arm cannot move: robot mode POWER_OFF (3) (power it on and release the brakes)" },
     { "program lost with a position controller", robot,
       [](HealthWindow& w) { w.now.stop_cause = RobotStopCause::COMMAND_CONNECTION_LOST; }, DiagnosticStatus::WARN,
-      "A position controller runs, but the robot program lost its command connection" },
+      "A controller commands the joints, but the robot program lost its command connection" },
     { "program stopped, no position controller", robot,
       [](HealthWindow& w) {
         w.now.stop_cause = RobotStopCause::CONTROL_HANDED_BACK;
-        w.now.position_control = false;
+        w.now.joint_control = false;
       },
       DiagnosticStatus::OK, "The control program does not run: control was handed back to the robot" },
     { "calibration differs", robot,

@@ -24,8 +24,8 @@ public:
   void faultCycle(LoopFault fault, bool first);
   /// Loop: the fault run is over. Real-time safe (reads the clock).
   void faultEnded(LoopFault fault);
-  /// Loop: a cycle ended after period seconds, with a controller commanding positions or not. Real-time safe.
-  void cycleEnded(double period, bool position_control);
+  /// Loop: a cycle ended after period seconds, with a controller commanding the joints or not. Real-time safe.
+  void cycleEnded(double period, bool joint_control);
 
   /// Reporter: the loop's part of a snapshot (the rest is left as it is). Real-time safe.
   void read(HealthSnapshot& snapshot) const;
@@ -48,7 +48,7 @@ private:
   std::atomic<int32_t> safety_mode_{ -1 };
   std::atomic<int64_t> runtime_state_{ -1 };
   std::atomic<bool> in_motion_{ false };
-  std::atomic<bool> position_control_{ false };
+  std::atomic<bool> joint_control_{ false };
   std::atomic<LoopFault> last_fault_{ LoopFault::NONE };
   std::atomic<int64_t> last_fault_start_ns_{ 0 };
   std::atomic<int64_t> last_fault_end_ns_{ 0 };

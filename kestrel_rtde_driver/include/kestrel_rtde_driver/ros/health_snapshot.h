@@ -33,8 +33,8 @@ struct HealthSnapshot
   int64_t runtime_state = -1;
   /// A joint moved in the last usable sample.
   bool in_motion = false;
-  /// A running controller commands joint positions.
-  bool position_control = false;
+  /// A running controller commands the joints (positions or velocities).
+  bool joint_control = false;
 
   /// The last fault run: its kind, when it started and when it ended (system clock, ns; end 0 while it lasts).
   LoopFault last_fault = LoopFault::NONE;

@@ -11,7 +11,7 @@ enum class LoopFault : uint8_t
   NONE,                 ///< no fault so far
   MISSING_SAMPLES,      ///< cycles without a sample from the robot
   UNUSABLE_SAMPLES,     ///< samples holding a value that the node cannot use
-  UNSENDABLE_COMMANDS,  ///< joint commands that no command frame can carry
+  UNSENDABLE_COMMANDS,  ///< joint positions that no command frame can carry, or velocities beyond the speed limit
 };
 
 /// What the fault is, in a few words ("cycles without a sample"). Real-time safe.
