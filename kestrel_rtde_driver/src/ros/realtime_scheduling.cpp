@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 namespace kestrel_driver
 {
@@ -53,7 +54,8 @@ RealtimeScheduling setUpRealtimeScheduling()
   ret = pthread_getschedparam(this_thread, &policy, &params);
   if (ret != 0)
   {
-    ROS_ERROR("Couldn't retrieve real-time scheduling paramers");
+    // On standard output, not through rosconsole, as the node has always written it.
+    std::cout << "Couldn't retrieve real-time scheduling paramers" << std::endl;
   }
   if (policy == SCHED_FIFO)
   {
